@@ -1,0 +1,49 @@
+#pragma once
+// Reading JSON objects the way the protocol wants: keys matched without regard to letter case,
+// unknown keys ignored, and raw values kept exactly as the peer wrote them (no tree is built,
+// so a 64 MiB answer costs one copy of its payload at most).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comun/eroare.hpp"
+
+namespace velmora {
+
+// True when `text` is one valid JSON value (surrounding white space allowed).
+bool JsonValid(std::string_view text);
+
+class ObiectBrut {
+public:
+    struct Membru {
+        std::string cheie;
+        std::string_view valoare;  // raw text, a view into the parsed input
+    };
+
+    // Reads the object in `text`; fails when it is not valid JSON or not an object.
+    // The result refers to `text`, which must outlive it.
+    static Sau<ObiectBrut> Citeste(std::string_view text);
+
+    // The raw value under `cheie`: an exact match first, else the last one that differs only in
+    // letter case (ASCII).
+    std::optional<std::string_view> brut(std::string_view cheie) const;
+    const std::vector<Membru>& membri() const { return membri_; }
+
+    // Typed reads. A missing key or a JSON null leaves `valoare` as it was and counts as
+    // success; a value of another JSON type is an error.
+    Eroare text(std::string_view cheie, std::string& valoare) const;
+    Eroare logic(std::string_view cheie, bool& valoare) const;
+    Eroare intreg(std::string_view cheie, int64_t& valoare) const;
+    // Stores the raw value (any JSON type, null included) as text.
+    void brut(std::string_view cheie, std::string& valoare) const;
+
+private:
+    std::vector<Membru> membri_;
+};
+
+// Decodes one raw JSON string value (with its quotes); nullopt when it is not a string.
+std::optional<std::string> DecodeazaText(std::string_view brut);
+
+}  // namespace velmora

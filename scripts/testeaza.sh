@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (unit, integration, page, end to end).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/instaleaza.sh
+bash scripts/construieste.sh
+export QTWEBENGINE_DISABLE_SANDBOX=1
+cd build
+ctest --output-on-failure -j2 --timeout 900
