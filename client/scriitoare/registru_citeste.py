@@ -11,6 +11,7 @@ rezultat = {
     "foi": carte.sheetnames,
     "activa": carte.worksheets.index(carte.active),
     "calcul": bool(carte.calculation.fullCalcOnLoad),
+    "nume": sorted(d.name for d in carte.defined_names.definedName),
     "date": {},
 }
 for foaie in carte.worksheets:
