@@ -51,13 +51,8 @@ function citesteStare(v: unknown): StareServer | null {
 function citesteProfil(v: unknown): ProfilUtilizator {
   const o = obiect(v);
   if (!o) return { gata: false };
-  return {
-    gata: o.gata === true,
-    nume: text(o.nume),
-    cine_sunt: text(o.cine_sunt),
-    ce_fac: text(o.ce_fac),
-    reguli: text(o.reguli),
-  };
+  // The settings screen reads the profile texts under whatever spelling the service uses.
+  return { ...o, gata: o.gata === true, nume: text(o.nume) };
 }
 
 export class Cadru {

@@ -21,9 +21,7 @@ export interface StareServer {
 export interface ProfilUtilizator {
   gata: boolean;
   nume?: string;
-  cine_sunt?: string;
-  ce_fac?: string;
-  reguli?: string;
+  [camp: string]: unknown;
 }
 
 export interface Conversatie {
