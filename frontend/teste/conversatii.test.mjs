@@ -42,7 +42,11 @@ describe('a streamed turn', () => {
     for (const bucata of ['**Bun', '** venit', '\n\n- unu\n- doi']) await ev(p, { tip: 'text', text: bucata });
     await p.locator('.viu strong', { hasText: 'Bun' }).waitFor();
     await p.locator('.viu li', { hasText: 'doi' }).waitFor();
-    await p.locator('.viu .cursor').waitFor();
+    assert.equal(
+      await p.locator('.viu .text-viu .proza').last().locator('> :last-child').evaluate((e) => getComputedStyle(e, '::after').width),
+      '7px',
+      'the cursor follows the text',
+    );
     await ev(p, { tip: 'context', text: 'am găsit 2 fragmente' });
     await ev(p, { tip: 'brain', text: 'notă din second brain' });
     await p.locator('.nota', { hasText: 'notă din second brain' }).waitFor();
