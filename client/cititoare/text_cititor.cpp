@@ -6,30 +6,6 @@
 namespace velmora {
 namespace {
 
-// Length of the white-space character that starts at `i`, 0 when there is none.
-size_t spatiuLa(std::string_view s, size_t i) {
-    const auto b = [&](size_t k) { return k < s.size() ? static_cast<uint8_t>(s[k]) : 0; };
-    const uint8_t c = b(i);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (c == 0xC2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;
-    if (c == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3;  // U+1680
-    if (c == 0xE2 && b(i + 1) == 0x80) {
-        const uint8_t d = b(i + 2);
-        if (d <= 0x8A || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;  // U+2000..200A, 2028,
-    }                                                                    // 2029, 202F
-    if (c == 0xE2 && b(i + 1) == 0x81 && b(i + 2) == 0x9F) return 3;     // U+205F
-    if (c == 0xE3 && b(i + 1) == 0x80 && b(i + 2) == 0x80) return 3;     // U+3000
-    return 0;
-}
-
-// Length of the white-space character that ends just before `j`, 0 when there is none.
-size_t spatiuInainte(std::string_view s, size_t j) {
-    for (size_t n = 1; n <= 3 && n <= j; ++n) {
-        if (spatiuLa(s, j - n) == n) return n;
-    }
-    return 0;
-}
-
 bool randPlin(const RandTabel& r) {
     return std::any_of(r.celule.begin(), r.celule.end(),
                        [](const auto& c) { return !taieSpatii(c.second).empty(); });
@@ -48,22 +24,6 @@ void scrieCelula(std::string& iesire, std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view taieSpatii(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t n = spatiuLa(text, i);
-        if (n == 0) break;
-        i += n;
-    }
-    size_t j = text.size();
-    while (j > i) {
-        const size_t n = spatiuInainte(text, j);
-        if (n == 0) break;
-        j -= n;
-    }
-    return text.substr(i, j - i);
-}
 
 std::optional<int64_t> intreg(std::string_view text) {
     bool negativ = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/baza/text.hpp"
 // Small text helpers shared by the readers.
 #include <cstdint>
 #include <optional>
@@ -7,9 +8,6 @@
 #include <vector>
 
 namespace velmora {
-
-// `text` without the white space (ASCII and Unicode) at either end.
-std::string_view taieSpatii(std::string_view text);
 
 // A whole number written as an optional sign and decimal digits, nothing else; nullopt when
 // it is not one or does not fit in 64 bits.

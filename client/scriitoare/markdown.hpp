@@ -1,4 +1,5 @@
 #pragma once
+#include "client/baza/text.hpp"
 // The small Markdown dialect of the document tools: blocks line by line, inline runs inside
 // them. Whatever is not recognised is paragraph text; nothing here fails.
 #include <string>
@@ -29,7 +30,5 @@ struct bucata {
 std::vector<bloc> blocuriMarkdown(std::string_view text);
 std::vector<bucata> bucatiInline(std::string_view text);
 
-// `text` without leading and trailing Unicode white space.
-std::string_view taieSpatii(std::string_view text);
 
 }  // namespace velmora
