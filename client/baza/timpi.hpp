@@ -15,6 +15,8 @@ struct Timpi {
     ms deschidere{3000};    // opening one address (TCP, TLS, upgrade)
     ms aprobare{600000};    // wait for the user's approval
     ms cautare{50000};      // file search deadline
+    ms incarcare{1800000};  // one whole file upload
+    ms imagine{30000};      // one whole server image fetch
 };
 
 }  // namespace velmora
