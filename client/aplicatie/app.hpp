@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/aplicatie/apel_json.hpp"
 #include "client/aplicatie/coaja.hpp"
 #include "client/aplicatie/sesiune.hpp"
 #include "client/baza/semnal.hpp"
@@ -97,7 +98,9 @@ public:
     Sesiune& sesiune() { return sesiune_; }
 
 private:
-    void retineSesiunea(const Sau<json::value>& raspuns);
+    void retineSesiunea(const RaspunsDecodat& raspuns);
+    // Under `mu_`.
+    void retineModFaraBlocare(const json::value& conversatie);
 
     std::atomic<Coaja*> ctx_{nullptr};
     std::unique_ptr<Legatura> leg_;

@@ -1,5 +1,7 @@
 #include "client/aplicatie/configurare.hpp"
 
+#include "client/baza/text.hpp"
+
 #ifndef VELMORA_ADRESE_IMPLICITE
 #define VELMORA_ADRESE_IMPLICITE "http://127.0.0.1:7788,http://velmora.local:7788,https://velmora.ro"
 #endif
@@ -18,14 +20,6 @@ std::string utilizare(std::string_view implicit) {
     return s;
 }
 
-bool spatiu(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view taie(std::string_view s) {
-    while (!s.empty() && spatiu(s.front())) s.remove_prefix(1);
-    while (!s.empty() && spatiu(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::string_view AdreseImplicite() { return VELMORA_ADRESE_IMPLICITE; }
@@ -36,7 +30,7 @@ std::vector<std::string> imparteAdresele(std::string_view valoare) {
     while (i <= valoare.size()) {
         size_t j = valoare.find(',', i);
         if (j == std::string_view::npos) j = valoare.size();
-        const std::string_view bucata = taie(valoare.substr(i, j - i));
+        const std::string_view bucata = taieSpatii(valoare.substr(i, j - i));
         if (!bucata.empty()) adrese.emplace_back(bucata);
         i = j + 1;
     }
