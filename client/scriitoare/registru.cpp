@@ -472,6 +472,288 @@ struct ScriitorText : pugi::xml_writer {
     }
 };
 
+// The value of the attribute `nume` in the start tag `tag`, a view into it.
+std::optional<std::string_view> atribut(std::string_view tag, std::string_view nume) {
+    size_t i = tag.find_first_of(" \t\r\n");
+    while (i < tag.size()) {
+        while (i < tag.size() &&
+               (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\r' || tag[i] == '\n'))
+            ++i;
+        const size_t inceput = i;
+        while (i < tag.size() && tag[i] != '=' && tag[i] != ' ' && tag[i] != '>' && tag[i] != '/')
+            ++i;
+        const std::string_view n = tag.substr(inceput, i - inceput);
+        while (i < tag.size() && tag[i] != '=' && tag[i] != '>') ++i;
+        if (i >= tag.size() || tag[i] != '=') return std::nullopt;
+        ++i;
+        while (i < tag.size() && tag[i] != '"' && tag[i] != '\'') ++i;
+        if (i >= tag.size()) return std::nullopt;
+        const char ghilimea = tag[i];
+        const size_t valoare = ++i;
+        i = tag.find(ghilimea, i);
+        if (i == std::string_view::npos) return std::nullopt;
+        if (n == nume) return tag.substr(valoare, i - valoare);
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// End of the start tag beginning at `i` (one past its ">"); quoted values may hold ">".
+size_t sfarsitTag(std::string_view text, size_t i) {
+    for (; i < text.size(); ++i) {
+        if (text[i] == '"' || text[i] == '\'') {
+            const size_t j = text.find(text[i], i + 1);
+            if (j == std::string_view::npos) return std::string_view::npos;
+            i = j;
+        } else if (text[i] == '>') {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// True when `text` has the element name `nume` at `i` (just after "<" or "</").
+bool numeLa(std::string_view text, size_t i, std::string_view nume) {
+    if (text.substr(i, nume.size()) != nume) return false;
+    const size_t j = i + nume.size();
+    return j < text.size() && (text[j] == ' ' || text[j] == '>' || text[j] == '/' ||
+                               text[j] == '\t' || text[j] == '\r' || text[j] == '\n');
+}
+
+// A sheet of an opened workbook. Its text is not parsed as a whole: the rows are indexed by
+// offset, a written row alone becomes a small XML tree, and saving copies every other byte of
+// the part as it was. A large sheet with a few changed cells costs one scan and one copy.
+class FoaieDeschisa {
+  public:
+    Eroare indexeaza(std::string_view text) {
+        size_t i = 0;
+        // The root element's prefix names every element of the part.
+        for (;;) {
+            i = text.find('<', i);
+            if (i == std::string_view::npos || i + 1 >= text.size())
+                return Eroare::cu("foaia nu are un element rădăcină");
+            if (text[i + 1] != '?' && text[i + 1] != '!') break;
+            i = text.find('>', i);
+        }
+        const size_t nume = i + 1;
+        const size_t sfarsitNume = text.find_first_of(" \t\r\n>/", nume);
+        const std::string_view radacina = text.substr(nume, sfarsitNume - nume);
+        const size_t doua = radacina.find(':');
+        if (doua != std::string_view::npos) prefix_ = std::string(radacina.substr(0, doua + 1));
+
+        const std::string date = prefix_ + "sheetData";
+        const std::string dimensiune = prefix_ + "dimension";
+        for (i = text.find('<', sfarsitNume); i != std::string_view::npos;
+             i = text.find('<', i + 1)) {
+            if (numeLa(text, i + 1, dimensiune)) {
+                const size_t t = sfarsitTag(text, i);
+                if (t == std::string_view::npos) break;
+                if (const auto ref = atribut(text.substr(i, t - i), "ref")) {
+                    dimensiune_ = {static_cast<size_t>(ref->data() - text.data()), ref->size()};
+                    const size_t d = ref->find(':');
+                    const auto a = citesteReferinta(ref->substr(0, d));
+                    const auto b =
+                        d == std::string_view::npos ? a : citesteReferinta(ref->substr(d + 1));
+                    if (a && b) minim_ = *a, maxim_ = *b;
+                }
+            }
+            if (numeLa(text, i + 1, date)) break;
+        }
+        if (i == std::string_view::npos) return Eroare::cu("foaia nu are date");
+        const size_t t = sfarsitTag(text, i);
+        if (t == std::string_view::npos) return Eroare::cu("foaia nu are date");
+        if (text[t - 2] == '/') {
+            // "<sheetData/>": the rows go between a start and an end tag made here.
+            cap_ = t - 2;
+            capAdaugat_ = ">";
+            inceputDate_ = sfarsitDate_ = t;
+            coadaAdaugata_ = "</" + date + ">";
+            return {};
+        }
+        cap_ = inceputDate_ = t;
+        const std::string rand = prefix_ + "row";
+        uint32_t precedent = 0;
+        for (i = t; (i = text.find('<', i)) != std::string_view::npos;) {
+            if (text.substr(i, 4) == "<!--") {
+                i = text.find("-->", i);
+                if (i == std::string_view::npos) break;
+                continue;
+            }
+            if (text[i + 1] == '/' && numeLa(text, i + 2, date)) {
+                sfarsitDate_ = i;
+                std::sort(ordine_.begin(), ordine_.end());
+                return {};
+            }
+            if (!numeLa(text, i + 1, rand)) {
+                ++i;
+                continue;
+            }
+            const size_t sfarsitStart = sfarsitTag(text, i);
+            if (sfarsitStart == std::string_view::npos) break;
+            const std::string_view tag = text.substr(i, sfarsitStart - i);
+            size_t sfarsit = sfarsitStart;
+            if (tag[tag.size() - 2] != '/') {
+                const size_t inchidere = text.find("</" + rand, sfarsitStart);
+                if (inchidere == std::string_view::npos) break;
+                sfarsit = text.find('>', inchidere);
+                if (sfarsit == std::string_view::npos) break;
+                ++sfarsit;
+            }
+            Rand r{precedent + 1, i, sfarsit, false};
+            if (const auto numar = atribut(tag, "r")) {
+                uint32_t n = 0;
+                const auto rez = std::from_chars(numar->data(), numar->data() + numar->size(), n);
+                if (rez.ec == std::errc() && n > 0) r.numar = n, r.areNumar = true;
+            }
+            precedent = r.numar;
+            ordine_.emplace_back(r.numar, randuri_.size());
+            randuri_.push_back(r);
+            i = sfarsit;
+        }
+        return Eroare::cu("foaia nu are sfârșitul datelor");
+    }
+
+    // The cell element at `p`, made (empty, in its place) when missing.
+    pugi::xml_node celula(std::string_view text, Pozitie p) {
+        pugi::xml_node rand = randSchimbat(text, p.rand);
+        std::string ref;
+        adaugaReferinta(ref, p);
+        uint32_t precedenta = 0;
+        pugi::xml_node dupa;
+        for (pugi::xml_node c = rand.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element || local(c.name()) != "c") continue;
+            pugi::xml_attribute r = c.attribute("r");
+            uint32_t coloana = precedenta + 1;
+            if (r) {
+                std::string_view v = r.value();
+                size_t n = 0;
+                while (n < v.size() && v[n] >= 'A' && v[n] <= 'Z') ++n;
+                coloana = citesteColoana(v.substr(0, n));
+            } else {
+                // Numbered so that a cell inserted before it does not move it.
+                std::string propriu;
+                adaugaReferinta(propriu, {p.rand, coloana});
+                c.append_attribute("r").set_value(propriu.c_str());
+            }
+            precedenta = coloana;
+            if (coloana == p.coloana) return c;
+            if (coloana > p.coloana && !dupa) dupa = c;
+        }
+        const std::string nume = prefix_ + "c";
+        pugi::xml_node c =
+            dupa ? rand.insert_child_before(nume.c_str(), dupa) : rand.append_child(nume.c_str());
+        c.append_attribute("r").set_value(ref.c_str());
+        if (maxim_.rand == 0) {
+            minim_ = maxim_ = p;
+        } else {
+            minim_ = {std::min(minim_.rand, p.rand), std::min(minim_.coloana, p.coloana)};
+            maxim_ = {std::max(maxim_.rand, p.rand), std::max(maxim_.coloana, p.coloana)};
+        }
+        return c;
+    }
+
+    const std::string& prefixElemente() const { return prefix_; }
+
+    std::string xml(std::string_view text) const {
+        std::string o;
+        o.reserve(text.size() + text.size() / 8);
+        size_t poz = 0;
+        if (dimensiune_.second > 0 && maxim_.rand > 0) {
+            o.append(text.substr(0, dimensiune_.first));
+            adaugaReferinta(o, minim_);
+            if (minim_.rand != maxim_.rand || minim_.coloana != maxim_.coloana) {
+                o += ':';
+                adaugaReferinta(o, maxim_);
+            }
+            poz = dimensiune_.first + dimensiune_.second;
+        }
+        o.append(text.substr(poz, cap_ - poz));
+        o += capAdaugat_;
+        poz = inceputDate_;
+        auto nou = schimbate_.begin();
+        auto randNou = [&](uint32_t pana) {
+            for (; nou != schimbate_.end() && nou->first < pana; ++nou) {
+                if (nou->second.index < 0) salveaza(o, nou->second);
+            }
+        };
+        for (size_t k = 0; k < randuri_.size(); ++k) {
+            const Rand& r = randuri_[k];
+            o.append(text.substr(poz, r.inceput - poz));
+            randNou(r.numar);
+            const auto s = schimbate_.find(r.numar);
+            if (s != schimbate_.end() && s->second.index == static_cast<int>(k)) {
+                salveaza(o, s->second);
+            } else if (r.areNumar) {
+                o.append(text.substr(r.inceput, r.sfarsit - r.inceput));
+            } else {
+                const size_t dupaNume = r.inceput + 1 + prefix_.size() + 3;
+                o.append(text.substr(r.inceput, dupaNume - r.inceput));
+                o += " r=\"";
+                adaugaNumar(o, r.numar);
+                o += '"';
+                o.append(text.substr(dupaNume, r.sfarsit - dupaNume));
+            }
+            poz = r.sfarsit;
+        }
+        randNou(UINT32_MAX);
+        o.append(text.substr(poz, sfarsitDate_ - poz));
+        o += coadaAdaugata_;
+        o.append(text.substr(sfarsitDate_));
+        return o;
+    }
+
+  private:
+    struct Rand {
+        uint32_t numar;
+        size_t inceput, sfarsit;
+        bool areNumar;
+    };
+    struct RandSchimbat {
+        std::unique_ptr<pugi::xml_document> doc;
+        int index;  // in randuri_, -1 for a new row
+    };
+
+    pugi::xml_node randSchimbat(std::string_view text, uint32_t numar) {
+        auto s = schimbate_.find(numar);
+        if (s == schimbate_.end()) {
+            RandSchimbat r{std::make_unique<pugi::xml_document>(), -1};
+            const auto o =
+                std::lower_bound(ordine_.begin(), ordine_.end(), std::make_pair(numar, size_t{0}));
+            if (o != ordine_.end() && o->first == numar) {
+                r.index = static_cast<int>(o->second);
+                const Rand& vechi = randuri_[o->second];
+                r.doc->load_buffer(text.data() + vechi.inceput, vechi.sfarsit - vechi.inceput,
+                                   kCitireXml, pugi::encoding_utf8);
+            }
+            pugi::xml_node rand = r.doc->document_element();
+            if (!rand) rand = r.doc->append_child((prefix_ + "row").c_str());
+            if (!rand.attribute("r")) rand.append_attribute("r").set_value(numar);
+            // A row's span is only a hint for readers; a stale one is worse than none.
+            rand.remove_attribute("spans");
+            s = schimbate_.emplace(numar, std::move(r)).first;
+        }
+        return s->second.doc->document_element();
+    }
+
+    static void salveaza(std::string& o, const RandSchimbat& r) {
+        ScriitorText s;
+        r.doc->save(s, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        o += s.text;
+    }
+
+    std::string prefix_;
+    size_t cap_ = 0;
+    std::string capAdaugat_;
+    size_t inceputDate_ = 0;
+    size_t sfarsitDate_ = 0;
+    std::string coadaAdaugata_;
+    std::pair<size_t, size_t> dimensiune_{0, 0};  // offset and length of the dimension's ref
+    Pozitie minim_, maxim_;
+    std::vector<Rand> randuri_;
+    std::vector<std::pair<uint32_t, size_t>> ordine_;  // row number -> index, sorted
+    std::map<uint32_t, RandSchimbat> schimbate_;
+};
+
 const char* const kSablonTipuri =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" "
@@ -529,7 +811,8 @@ struct Registru::Date {
         std::unique_ptr<pugi::xml_document> dom;
         bool schimbat = false;
         bool stearsa = false;
-        int foaieNoua = -1;  // index in `foi` of the new sheet whose text this part is
+        int foaieNoua = -1;      // index in `foi` of the new sheet whose text this part is
+        int foaieDeschisa = -1;  // index in `foi` of the opened sheet written in this part
     };
     struct Foaie {
         std::string nume;
@@ -537,11 +820,7 @@ struct Registru::Date {
         bool deCalcul = true;  // a worksheet; chart sheets hold no cells
         std::unique_ptr<FoaieText> noua;
         // An opened sheet, once a cell of it is written.
-        bool incarcata = false;
-        pugi::xml_node date;  // sheetData
-        std::vector<std::pair<uint32_t, pugi::xml_node>> randuri;
-        pugi::xml_node dimensiune;
-        Pozitie minim, maxim;
+        std::unique_ptr<FoaieDeschisa> deschisa;
     };
 
     std::vector<Parte> parti;
@@ -864,92 +1143,25 @@ Sau<Registru::Date::Foaie*> Registru::Date::foaieDeCalcul(std::string_view nume)
     if (!f.deCalcul || (f.parte.empty() && !f.noua)) {
         return {nullptr, Eroare::cu("foaia \"" + f.nume + "\" nu are celule")};
     }
-    if (!f.noua && !f.incarcata) {
+    if (!f.noua && !f.deschisa) {
         if (Eroare e = incarca(f)) return {nullptr, e};
     }
     return {&f, {}};
 }
 
 Eroare Registru::Date::incarca(Foaie& f) {
-    auto d = schimba(f.parte);
-    if (!d) return d.eroare;
-    const pugi::xml_node radacina = d.valoare->document_element();
-    f.date = copil(radacina, "sheetData");
-    if (!f.date) return Eroare::cu("foaia \"" + f.nume + "\" nu are date");
-    uint32_t precedent = 0;
-    copii(f.date, "row", [&](pugi::xml_node r) {
-        uint32_t n = r.attribute("r").as_uint(0);
-        // A row without its number follows the one before; numbering it keeps it in place when
-        // rows are inserted around it.
-        if (n == 0) {
-            n = precedent + 1;
-            r.append_attribute("r").set_value(n);
-        }
-        f.randuri.emplace_back(n, r);
-        precedent = n;
-    });
-    std::stable_sort(f.randuri.begin(), f.randuri.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    f.dimensiune = copil(radacina, "dimension");
-    if (f.dimensiune) {
-        std::string_view ref = f.dimensiune.attribute("ref").value();
-        const size_t doua = ref.find(':');
-        const auto a = citesteReferinta(ref.substr(0, doua));
-        const auto b = doua == std::string_view::npos ? a : citesteReferinta(ref.substr(doua + 1));
-        if (a && b) f.minim = *a, f.maxim = *b;
-    }
-    f.incarcata = true;
+    Parte* p = parte(f.parte);
+    if (!p) return Eroare::cu("lipsește partea " + f.parte);
+    auto d = std::make_unique<FoaieDeschisa>();
+    if (Eroare e = d->indexeaza(p->continut))
+        return Eroare::cu("foaia \"" + f.nume + "\": " + e.text());
+    p->foaieDeschisa = static_cast<int>(&f - foi.data());
+    f.deschisa = std::move(d);
     return {};
 }
 
-// The cell element at `p`, made (empty, in its place) when missing.
 pugi::xml_node Registru::Date::celulaDom(Foaie& f, Pozitie p) {
-    const std::string pr = prefix(f.date.parent());
-    auto it = std::lower_bound(f.randuri.begin(), f.randuri.end(), p.rand,
-                               [](const auto& r, uint32_t x) { return r.first < x; });
-    if (it == f.randuri.end() || it->first != p.rand) {
-        pugi::xml_node r = it == f.randuri.end()
-                               ? f.date.append_child((pr + "row").c_str())
-                               : f.date.insert_child_before((pr + "row").c_str(), it->second);
-        r.append_attribute("r").set_value(p.rand);
-        it = f.randuri.insert(it, {p.rand, r});
-    }
-    pugi::xml_node rand = it->second;
-    // A row's span is only a hint for readers; a stale one is worse than none.
-    rand.remove_attribute("spans");
-
-    std::string ref;
-    adaugaReferinta(ref, p);
-    uint32_t precedenta = 0;
-    pugi::xml_node dupa;
-    for (pugi::xml_node c = rand.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || local(c.name()) != "c") continue;
-        pugi::xml_attribute r = c.attribute("r");
-        uint32_t coloana = precedenta + 1;
-        if (r) {
-            std::string_view v = r.value();
-            size_t n = 0;
-            while (n < v.size() && v[n] >= 'A' && v[n] <= 'Z') ++n;
-            coloana = citesteColoana(v.substr(0, n));
-        } else {
-            std::string propriu;
-            adaugaReferinta(propriu, {p.rand, coloana});
-            c.append_attribute("r").set_value(propriu.c_str());
-        }
-        precedenta = coloana;
-        if (coloana == p.coloana) return c;
-        if (coloana > p.coloana && !dupa) dupa = c;
-    }
-    pugi::xml_node c = dupa ? rand.insert_child_before((pr + "c").c_str(), dupa)
-                            : rand.append_child((pr + "c").c_str());
-    c.append_attribute("r").set_value(ref.c_str());
-    if (f.maxim.rand == 0) {
-        f.minim = f.maxim = p;
-    } else {
-        f.minim = {std::min(f.minim.rand, p.rand), std::min(f.minim.coloana, p.coloana)};
-        f.maxim = {std::max(f.maxim.rand, p.rand), std::max(f.maxim.coloana, p.coloana)};
-    }
-    return c;
+    return f.deschisa->celula(parte(f.parte)->continut, p);
 }
 
 Eroare Registru::Date::scrie(std::string_view foaie, std::string_view celula, const Valoare& v) {
@@ -1213,17 +1425,7 @@ void Registru::Date::stergeLantCalcul() {
 Eroare Registru::Salveaza(const std::string& cale) {
     Date& d = *date_;
     bool foiSchimbate = false;
-    for (auto& f : d.foi) {
-        if (!f.incarcata) continue;
-        foiSchimbate = true;
-        if (f.dimensiune && f.maxim.rand > 0) {
-            std::string ref;
-            adaugaReferinta(ref, f.minim);
-            ref += ':';
-            adaugaReferinta(ref, f.maxim);
-            f.dimensiune.attribute("ref").set_value(ref.c_str());
-        }
-    }
+    for (const auto& f : d.foi) foiSchimbate = foiSchimbate || f.deschisa;
     if (foiSchimbate) d.stergeLantCalcul();
 
     std::vector<parteZip> iesire;
@@ -1235,6 +1437,9 @@ Eroare Registru::Salveaza(const std::string& cale) {
         if (p.foaieNoua >= 0) {
             z.continut = std::move(*d.foi[static_cast<size_t>(p.foaieNoua)].noua)
                              .xml(p.foaieNoua == d.activa);
+        } else if (p.foaieDeschisa >= 0) {
+            z.continut = d.foi[static_cast<size_t>(p.foaieDeschisa)].deschisa->xml(p.continut);
+            std::string().swap(p.continut);
         } else if (p.dom && p.schimbat) {
             ScriitorText s;
             p.dom->save(s, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
