@@ -1178,6 +1178,15 @@ Eroare Registru::Date::scrie(std::string_view foaie, std::string_view celula, co
         return {};
     }
     pugi::xml_node c = celulaDom(*f.valoare, *p);
+    // The first cell of a shared formula holds the text the others are derived from; without
+    // it they would be damaged.
+    if (pugi::xml_node formula = copil(c, "f");
+        formula && std::string_view(formula.attribute("t").value()) == "shared" &&
+        std::string_view(formula.attribute("ref").value()).find(':') != std::string_view::npos) {
+        return Eroare::cu("celula poartă formula comună a celulelor " +
+                          std::string(formula.attribute("ref").value()) +
+                          " și nu poate fi schimbată singură");
+    }
     const std::string pr = prefix(c);
     for (pugi::xml_attribute a = c.first_attribute(); a;) {
         pugi::xml_attribute urm = a.next_attribute();

@@ -269,5 +269,88 @@ TEST_F(RegistruDeschis, ChangedCellsDropTheCalculationChain) {
     EXPECT_EQ(celula(citesteCuOpenpyxl(cale), "Date", "C6").at("v"), 1);
 }
 
+// A workbook as other writers make it: a namespace prefix on every element, rows and cells
+// without their numbers, a comment among the rows, a shared formula, an empty sheet written as
+// "<sheetData/>", no styles part.
+const char* const kFaceRegistruCuPrefix = R"PY(
+import sys, zipfile
+M = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+T = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+D = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+parti = {
+    "[Content_Types].xml": D + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+        'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-'
+        'package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="' + T + 'sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="' + T + 'worksheet+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet2.xml" ContentType="' + T + 'worksheet+xml"/>'
+        '</Types>',
+    "_rels/.rels": D + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+        'relationships"><Relationship Id="rId1" Type="' + R + '/officeDocument" '
+        'Target="/xl/workbook.xml"/></Relationships>',
+    "xl/workbook.xml": D + '<x:workbook xmlns:x="' + M + '" xmlns:rel="' + R + '"><x:sheets>'
+        '<x:sheet name="Unu" sheetId="1" rel:id="rId1"/><x:sheet name="Doi" sheetId="2" '
+        'rel:id="rId2"/></x:sheets></x:workbook>',
+    "xl/_rels/workbook.xml.rels": D + '<Relationships xmlns="http://schemas.openxmlformats.org/'
+        'package/2006/relationships"><Relationship Id="rId1" Type="' + R + '/worksheet" '
+        'Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="' + R + '/worksheet" '
+        'Target="/xl/worksheets/sheet2.xml"/></Relationships>',
+    "xl/worksheets/sheet1.xml": D + '<x:worksheet xmlns:x="' + M + '"><x:dimension ref="A1:B3"/>'
+        '<x:sheetData><!-- <x:row r="9"> in a comment --><x:row><x:c><x:v>1</x:v></x:c>'
+        '<x:c t="inlineStr"><x:is><x:t>b</x:t></x:is></x:c></x:row><x:row r="3" spans="1:2">'
+        '<x:c r="A3"><x:f t="shared" ref="A3:B3" si="0">A1*2</x:f><x:v>2</x:v></x:c>'
+        '<x:c r="B3"><x:f t="shared" si="0"/><x:v>4</x:v></x:c></x:row></x:sheetData>'
+        '</x:worksheet>',
+    "xl/worksheets/sheet2.xml": D + '<x:worksheet xmlns:x="' + M + '"><x:sheetData/>'
+        '</x:worksheet>',
+}
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for nume, continut in parti.items():
+        z.writestr(nume, continut)
+)PY";
+
+TEST(RegistruAltor, PrefixesImplicitNumbersAndEmptySheetsAreEditedInPlace) {
+    DosarTemporar dosar;
+    const std::string cale = dosar / "prefix.xlsx";
+    test::scrieTot(dosar / "face.py", kFaceRegistruCuPrefix);
+    int cod = 0;
+    const std::string iesire =
+        ruleaza("/usr/bin/python3 '" + dosar / "face.py" + "' '" + cale + "'", cod);
+    ASSERT_EQ(cod, 0) << iesire;
+
+    ASSERT_EQ(ScrieExcel(cale, R"({"cells":[
+        {"sheet":"Unu","cell":"B1","value":"nou"},
+        {"sheet":"Unu","cell":"A2","value":2},
+        {"sheet":"Unu","cell":"B3","value":"=B1&B1"},
+        {"sheet":"Unu","cell":"C3","value":true},
+        {"sheet":"Doi","cell":"A1","value":"x"},
+        {"sheet":"Trei","cell":"B2","value":5}]})"),
+              "am schimbat 6 celule în " + cale);
+    const auto dupa = parti(cale);
+    const std::string& foaie = dupa.at("xl/worksheets/sheet1.xml");
+    EXPECT_NE(foaie.find("<!-- <x:row r=\"9\"> in a comment -->"), std::string::npos);
+    EXPECT_NE(foaie.find("<x:dimension ref=\"A1:C3\"/>"), std::string::npos) << foaie;
+    EXPECT_NE(dupa.at("xl/workbook.xml").find("<x:calcPr fullCalcOnLoad=\"1\"/>"),
+              std::string::npos);
+
+    const json::value carte = citesteCuOpenpyxl(cale);
+    EXPECT_EQ(carte.at("foi"), json::parse(R"(["Unu","Doi","Trei"])"));
+    EXPECT_EQ(carte.at("calcul"), true);
+    const std::map<std::string, json::value> asteptat = {
+        {"A1", 1}, {"B1", "nou"}, {"A2", 2}, {"A3", "=A1*2"}, {"B3", "=B1&B1"}, {"C3", true}};
+    for (const auto& [ref, v] : asteptat) EXPECT_EQ(celula(carte, "Unu", ref).at("v"), v) << ref;
+    EXPECT_EQ(celula(carte, "Doi", "A1").at("v"), "x");
+    EXPECT_EQ(celula(carte, "Trei", "B2").at("v"), 5);
+
+    // The first cell of a shared formula that still covers others is refused, file untouched.
+    test::scrieTot(dosar / "face.py", kFaceRegistruCuPrefix);
+    ruleaza("/usr/bin/python3 '" + dosar / "face.py" + "' '" + cale + "'", cod);
+    const std::string inainte = test::citesteTot(cale);
+    const std::string r = ScrieExcel(cale, R"({"cells":[{"sheet":"Unu","cell":"A3","value":1}]})");
+    EXPECT_EQ(r.rfind("eroare la Unu!A3: ", 0), 0u) << r;
+    EXPECT_EQ(test::citesteTot(cale), inainte);
+}
+
 }  // namespace
 }  // namespace velmora
