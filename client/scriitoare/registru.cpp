@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <utility>
 
+#include "client/scriitoare/esc.hpp"
 #include "client/scriitoare/registru_text.hpp"
 #include "client/scriitoare/scrie_zip.hpp"
 
@@ -116,7 +117,7 @@ void adaugaRest(std::string& o, const Valoare& v) {
         case Valoare::Tip::text:
             o += pastreazaSpatii(v.text) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
                                          : " t=\"inlineStr\"><is><t>";
-            adaugaEscXml(o, v.text);
+            adaugaEsc(o, v.text);
             o += "</t></is></c>";
             return;
         case Valoare::Tip::numar:
@@ -129,7 +130,7 @@ void adaugaRest(std::string& o, const Valoare& v) {
             return;
         case Valoare::Tip::formula:
             o += "><f>";
-            adaugaEscXml(o, v.text);
+            adaugaEsc(o, v.text);
             o += "</f></c>";
             return;
     }

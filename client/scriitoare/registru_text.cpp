@@ -72,28 +72,6 @@ bool inXml(int64_t cp) {
     return cp != 0xFFFE && cp != 0xFFFF;
 }
 
-bool spatiuUnicode(int64_t cp) {
-    switch (cp) {
-        case '\t':
-        case '\n':
-        case '\v':
-        case '\f':
-        case '\r':
-        case ' ':
-        case 0x85:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
-    }
-}
-
 char32_t litereMici(char32_t c) {
     if (c >= 'A' && c <= 'Z') return c + 0x20;
     if (c < 0xC0) return c;
@@ -111,55 +89,6 @@ char32_t litereMici(char32_t c) {
 }
 
 }  // namespace
-
-void adaugaEscXml(std::string& o, std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        // Plain ASCII is by far the common case: copy it without decoding.
-        if (b >= 0x20 && b < 0x80 && b != '"' && b != '\'' && b != '&' && b != '<' && b != '>') {
-            const size_t inceput = i;
-            while (i < text.size()) {
-                const auto c = static_cast<unsigned char>(text[i]);
-                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\'' || c == '&' || c == '<' ||
-                    c == '>')
-                    break;
-                ++i;
-            }
-            o.append(text.data() + inceput, i - inceput);
-            continue;
-        }
-        const int64_t cp = urmator(text, i);
-        switch (cp) {
-            case '"':
-                o += "&#34;";
-                break;
-            case '\'':
-                o += "&#39;";
-                break;
-            case '&':
-                o += "&amp;";
-                break;
-            case '<':
-                o += "&lt;";
-                break;
-            case '>':
-                o += "&gt;";
-                break;
-            case '\t':
-                o += "&#x9;";
-                break;
-            case '\n':
-                o += "&#xA;";
-                break;
-            case '\r':
-                o += "&#xD;";
-                break;
-            default:
-                adaugaUtf8(o, inXml(cp) ? static_cast<char32_t>(cp) : kInlocuire);
-        }
-    }
-}
 
 std::string caractereXml(std::string_view text) {
     std::string o;
@@ -182,22 +111,6 @@ size_t lungimeUtf16(std::string_view text) {
     size_t n = 0;
     for (size_t i = 0; i < text.size();) n += urmator(text, i) >= 0x10000 ? 2 : 1;
     return n;
-}
-
-std::string_view faraSpatiiMargini(std::string_view text) {
-    size_t inceput = 0;
-    while (inceput < text.size()) {
-        size_t i = inceput;
-        if (!spatiuUnicode(urmator(text, i))) break;
-        inceput = i;
-    }
-    text.remove_prefix(inceput);
-    // Scan forward and remember where the last non-space character ended.
-    size_t sfarsit = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (!spatiuUnicode(urmator(text, i))) sfarsit = i;
-    }
-    return text.substr(0, sfarsit);
 }
 
 std::string faraMajuscule(std::string_view text) {

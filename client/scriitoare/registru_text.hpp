@@ -6,10 +6,6 @@
 
 namespace velmora {
 
-// Appends `text` to `iesire` as XML character data (also safe inside a quoted attribute):
-// markup characters and tab, line feed and carriage return as references; characters XML
-// cannot hold and invalid UTF-8 as U+FFFD.
-void adaugaEscXml(std::string& iesire, std::string_view text);
 // `text` with the characters XML cannot hold and invalid UTF-8 replaced by U+FFFD, nothing
 // escaped (for text handed to an XML tree, which escapes on output).
 std::string caractereXml(std::string_view text);
@@ -18,8 +14,6 @@ std::string caractereXml(std::string_view text);
 size_t numarCaractere(std::string_view text);
 // Length in UTF-16 units, the unit of the format's limits on names and cell text.
 size_t lungimeUtf16(std::string_view text);
-// `text` without the Unicode white space at both ends.
-std::string_view faraSpatiiMargini(std::string_view text);
 // `text` with letters folded to lower case (ASCII, Latin, Greek, Cyrillic), for comparing sheet
 // names the way the format does.
 std::string faraMajuscule(std::string_view text);

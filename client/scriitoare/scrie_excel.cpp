@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/baza/extinde.hpp"
+#include "client/baza/text.hpp"
+#include "client/scriitoare/cale_document.hpp"
 #include "client/scriitoare/registru.hpp"
 #include "client/scriitoare/registru_celula.hpp"
 #include "client/scriitoare/registru_text.hpp"
@@ -172,7 +174,8 @@ bool numereFinite(const json::value& v) {
 
 Sau<Cerere> decodeaza(const json::value& v) {
     Cerere cerere;
-    if (!numereFinite(v)) return {{}, Eroare::cu("un număr nu încape într-un număr real de 64 de biți")};
+    if (!numereFinite(v))
+        return {{}, Eroare::cu("un număr nu încape într-un număr real de 64 de biți")};
     if (v.is_null()) return {std::move(cerere), {}};
     if (!v.is_object()) return {{}, tipGresit("argumentele", "un obiect", v)};
     const json::object& o = v.get_object();
@@ -207,19 +210,8 @@ Eroare creeazaDosare(const std::string& cale) {
     return {};
 }
 
-std::string extensie(const std::string& cale) {
-    const size_t punct = cale.rfind('.');
-    const size_t bara = cale.rfind('/');
-    if (punct == std::string::npos || (bara != std::string::npos && punct < bara)) return {};
-    std::string e = cale.substr(punct);
-    for (char& c : e) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return e;
-}
-
 std::string referinta(std::string_view celula) {
-    std::string r(faraSpatiiMargini(celula));
+    std::string r(taieSpatii(celula));
     for (char& c : r) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -275,7 +267,7 @@ std::string modNou(const std::string& cale, const Cerere& cerere) {
     std::string rezumate;
     for (size_t i = 0; i < cerere.foi.size(); ++i) {
         const FoaieCeruta& f = cerere.foi[i];
-        std::string nume(faraSpatiiMargini(f.nume));
+        std::string nume(taieSpatii(f.nume));
         if (nume.empty()) nume = "Foaie" + std::to_string(i + 1);
         if (i == 0) {
             registru.RedenumesteFoaie("Sheet1", nume);
@@ -337,8 +329,8 @@ std::string ScrieExcel(const std::string& cale, std::string_view argumente) {
     if (!cerere) return "eroare: argumente greșite: " + cerere.eroare.text();
 
     const std::string tinta = extinde(cale);
-    const std::string ext = extensie(tinta);
-    if (ext != ".xlsx" && ext != ".xlsm") return "eroare: write_excel scrie doar fișiere .xlsx";
+    if (!areExtensia(tinta, ".xlsx") && !areExtensia(tinta, ".xlsm"))
+        return "eroare: write_excel scrie doar fișiere .xlsx";
     if (Eroare e = creeazaDosare(tinta)) return "eroare: " + e.text();
 
     if (!cerere.valoare.celule.empty()) return modCelule(tinta, cerere.valoare);
