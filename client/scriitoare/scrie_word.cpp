@@ -168,6 +168,14 @@ void adaugaElement(std::string& o, const bloc& b) {
     }
 }
 
+// WordprocessingML is about ten times the Markdown it comes from. Reserving that much up front
+// spares the copies (and fresh pages) of a growing string; pages never written cost nothing.
+size_t rezervaCorp(std::string_view markdown) {
+    return markdown.size() * 12;
+}
+constexpr size_t kRezervaFixa =
+    kDeclaratie.size() + kInceputDocument.size() + kSfarsitDocument.size();
+
 // Appends the body of `markdown` to `o`; returns the number of blocks.
 int adaugaCorp(std::string& o, std::string_view markdown) {
     std::vector<bloc> blocuri = blocuriMarkdown(markdown);
@@ -251,6 +259,7 @@ std::string runuriWord(std::string_view text, bool aldin, int marime) {
 
 corpWordului corpWord(std::string_view markdown) {
     corpWordului c;
+    c.corp.reserve(rezervaCorp(markdown));
     c.blocuri = adaugaCorp(c.corp, markdown);
     return c;
 }
@@ -294,8 +303,7 @@ std::string ScrieWord(const std::string& caleData, const std::string& markdown, 
     // The document part is built in one string, the body straight into it, so the largest
     // buffer is the XML itself.
     std::string document(kDeclaratie);
-    document.reserve(kDeclaratie.size() + kInceputDocument.size() + kSfarsitDocument.size() +
-                     markdown.size() * 4);
+    document.reserve(kRezervaFixa + rezervaCorp(markdown));
     document += kInceputDocument;
     int blocuri = adaugaCorp(document, markdown);
     if (blocuri == 0) return "eroare: nu mi-ai dat niciun conținut";

@@ -138,13 +138,17 @@ constexpr uint32_t kMaxim32 = std::numeric_limits<uint32_t>::max();
 constexpr uint16_t kVersiune = 20;  // 2.0: Deflate
 constexpr uint16_t kFlagUtf8 = 1 << 11;
 
-// One raw Deflate stream reused for every entry; its output goes straight into the buffer.
+// Level 3 writes packages about a third larger than the default level 6, at half its cost on
+// repetitive XML (measured on the benchmark's documents).
+constexpr int kNivel = 3;
+
+// One raw Deflate stream reused for many entries; its output goes straight into the buffer.
 class Compresor {
   public:
-    Compresor() {
+    Compresor(int bitiFereastra, int memorie) {
         std::memset(&z_, 0, sizeof z_);
-        gata_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) ==
-                Z_OK;
+        gata_ = deflateInit2(&z_, kNivel, Z_DEFLATED, -bitiFereastra, memorie,
+                             Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Compresor() {
         if (gata_) deflateEnd(&z_);
@@ -188,8 +192,12 @@ class Compresor {
 
 Eroare scrieArhiva(Iesire& iesire, const std::vector<parteZip>& parti, const std::string& cale) {
     if (parti.size() > 0xFFFF) return Eroare::cu("zip " + cale + ": prea multe intrări");
-    Compresor compresor;
-    if (!compresor.gata()) return Eroare::cu("zip " + cale + ": zlib nu pornește");
+    // Packages are mostly small parts (a slide, a relationship list). Resetting a full-size
+    // stream clears a 64 KiB hash table each time, which costs more than compressing such a
+    // part; a stream with a 4 KiB window and a small table compresses them just as well.
+    constexpr size_t kMic = 4096;
+    Compresor mare(15, 8), mic(12, 5);
+    if (!mare.gata() || !mic.gata()) return Eroare::cu("zip " + cale + ": zlib nu pornește");
     std::vector<intrare> intrari;
     intrari.reserve(parti.size());
     for (const parteZip& p : parti) {
@@ -214,6 +222,7 @@ Eroare scrieArhiva(Iesire& iesire, const std::vector<parteZip>& parti, const std
         iesire.u16(static_cast<uint16_t>(p.nume.size()));
         iesire.u16(0);
         iesire.scrie(p.nume);
+        Compresor& compresor = p.continut.size() <= kMic ? mic : mare;
         std::optional<uint64_t> comprimat = compresor.comprima(p.continut, iesire);
         if (!comprimat) return Eroare::cu("zip " + cale + ": zlib a eșuat la " + p.nume);
         if (*comprimat >= kMaxim32)
