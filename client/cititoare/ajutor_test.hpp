@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::test {
+namespace velmora::fixturi {
 
 namespace fs = std::filesystem;
 
@@ -243,4 +243,4 @@ inline std::string python(const std::string& script, const std::string& argument
                    argumente);
 }
 
-}  // namespace velmora::test
+}  // namespace velmora::fixturi

@@ -9,8 +9,8 @@
 namespace velmora {
 namespace {
 
-using test::DosarTemporar;
-using test::IntrareZip;
+using fixturi::DosarTemporar;
+using fixturi::IntrareZip;
 
 constexpr const char* kNsW =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
@@ -52,7 +52,7 @@ class Office : public ::testing::Test {
   protected:
     std::string pachet(const std::string& nume, const std::vector<IntrareZip>& intrari) {
         const std::string cale = dosar_ / nume;
-        test::scrieFisier(cale, test::zipDin(intrari));
+        fixturi::scrieFisier(cale, fixturi::zipDin(intrari));
         return cale;
     }
     std::string citeste(const std::string& nume, const std::vector<IntrareZip>& intrari) {
@@ -120,7 +120,7 @@ TEST(TaieSpatii, UnicodeSiAscii) {
 
 TEST_F(Office, WordScrisDePythonDocx) {
     const std::string cale = dosar_ / "raport.docx";
-    test::python("docx_exemplu.py", cale);
+    fixturi::python("docx_exemplu.py", cale);
     EXPECT_EQ(CitesteOffice(cale),
               "# Raport anual\n\n"
               "## Introducere\n\n"
@@ -179,7 +179,7 @@ TEST_F(Office, WordLungEsteTaiatLaPatruzeciDeMiiDeOcteti) {
 
 TEST_F(Office, ExcelScrisDeOpenpyxl) {
     const std::string cale = dosar_ / "registru.xlsx";
-    test::python("xlsx_exemplu.py", cale);
+    fixturi::python("xlsx_exemplu.py", cale);
     std::string mare = "## Foaia: Mare\n| r1 | 1 |\n|---|---|\n";
     for (int i = 2; i <= 500; ++i) {
         mare += "| r" + std::to_string(i) + " | " + std::to_string(i) + " |\n";
@@ -295,24 +295,24 @@ TEST_F(Office, PrezentareFacutaDeLibreOffice) {
 std::string deflateStricat() {
     std::string corp;
     for (int i = 0; i < 300; ++i) corp += paragraf("text " + std::to_string(i * 7919));
-    std::string z = test::zipDin({{"word/document.xml", documentWord(corp)}});
+    std::string z = fixturi::zipDin({{"word/document.xml", documentWord(corp)}});
     for (size_t i = 30 + 17 + 40; i < 30 + 17 + 80; ++i) z[i] = static_cast<char>(0xFF);
     return z;
 }
 
 // Every bad package still gives a text, and a bounded amount of work.
 TEST_F(Office, IntrariStricate) {
-    const std::string bun = test::zipDin({{"word/document.xml", documentWord(paragraf("x"))}});
+    const std::string bun = fixturi::zipDin({{"word/document.xml", documentWord(paragraf("x"))}});
     const std::string bomba = "conținutul dezarhivat depășește 256 MiB";
     const size_t mult = (256u << 20) + 1;
     // Packages that declare their inflated size honestly are refused before inflating; the
     // lying kind is counted while inflating (see Arhiva below).
-    static const IntrareZip sablon = test::bomba("", "<x>", 1 << 20, "</x>", mult);
+    static const IntrareZip sablon = fixturi::bomba("", "<x>", 1 << 20, "</x>", mult);
     const auto bombaIn = [&](const std::string& parte, int64_t declarata = -1) {
         IntrareZip e = sablon;
         e.nume = parte;
         if (declarata >= 0) e.dimensiuneDeclarata = declarata;
-        return test::zipDin({e});
+        return fixturi::zipDin({e});
     };
     struct caz {
         const char* nume;
@@ -323,11 +323,12 @@ TEST_F(Office, IntrariStricate) {
     const std::vector<caz> cazuri = {
         {"nu e zip", "a.docx", "nu sunt o arhivă", "nu pot deschide fișierul: "},
         {"zip trunchiat", "b.docx", bun.substr(0, bun.size() / 2), "nu pot deschide fișierul: "},
-        {"fara parte", "c.docx", test::zipDin({{"altceva.xml", "<a/>"}}),
+        {"fara parte", "c.docx", fixturi::zipDin({{"altceva.xml", "<a/>"}}),
          "nu găsesc conținutul documentului: lipsește word/document.xml"},
         {"date deflate stricate", "d.docx", deflateStricat(),
          "nu găsesc conținutul documentului: "},
-        {"intrare criptata", "e.docx", test::zipDin({{"word/document.xml", "x", false, -1, true}}),
+        {"intrare criptata", "e.docx",
+         fixturi::zipDin({{"word/document.xml", "x", false, -1, true}}),
          "nu găsesc conținutul documentului: "},
         {"bomba cu dimensiunea declarata", "f.docx", bombaIn("word/document.xml"),
          "eroare: " + bomba},
@@ -335,13 +336,13 @@ TEST_F(Office, IntrariStricate) {
          "eroare: " + bomba + " (la partea xl/sharedStrings.xml)"},
         {"bomba in slide", "i.pptx", bombaIn("ppt/slides/slide1.xml"), "eroare: " + bomba},
         {"nume dublat: primul castiga", "j.docx",
-         test::zipDin({{"word/document.xml", documentWord(paragraf("primul"))},
-                       {"word/document.xml", documentWord(paragraf("al doilea"))}}),
+         fixturi::zipDin({{"word/document.xml", documentWord(paragraf("primul"))},
+                          {"word/document.xml", documentWord(paragraf("al doilea"))}}),
          "primul\n\n"},
         {"fisier gol", "k.pptx", "", "nu pot deschide fișierul: "},
     };
     for (const auto& c : cazuri) {
-        test::scrieFisier(dosar_ / c.fisier, c.continut);
+        fixturi::scrieFisier(dosar_ / c.fisier, c.continut);
         const std::string r = CitesteOffice(dosar_ / c.fisier);
         EXPECT_EQ(r.substr(0, c.inceput.size()), c.inceput) << c.nume << ": " << r;
         EXPECT_LT(r.size(), 50000u) << c.nume;
@@ -353,8 +354,8 @@ TEST_F(Office, IntrariStricate) {
 
 TEST(Arhiva, BugetulNumaraOctetiiDezarhivatiNuCeiDeclarati) {
     DosarTemporar d;
-    IntrareZip minte = test::bomba("parte.xml", "<x>", 3 << 20, "</x>", 1000);
-    test::scrieFisier(d / "z.zip", test::zipDin({minte, {"mic.xml", "<y/>"}}));
+    IntrareZip minte = fixturi::bomba("parte.xml", "<x>", 3 << 20, "</x>", 1000);
+    fixturi::scrieFisier(d / "z.zip", fixturi::zipDin({minte, {"mic.xml", "<y/>"}}));
     auto a = Arhiva::Deschide(d / "z.zip", 1 << 20);
     ASSERT_FALSE(a.eroare) << a.eroare.text();
     size_t primit = 0;

@@ -10,24 +10,24 @@
 namespace velmora {
 namespace {
 
-using test::DosarTemporar;
+using fixturi::DosarTemporar;
 
 class Pdf : public ::testing::Test {
   protected:
     std::string citeste(const std::string& nume, const std::string& continut) {
-        test::scrieFisier(dosar_ / nume, continut);
+        fixturi::scrieFisier(dosar_ / nume, continut);
         return CitestePdf(dosar_ / nume);
     }
     DosarTemporar dosar_;
 };
 
 TEST_F(Pdf, PaginileFaraTextLipsesc) {
-    EXPECT_EQ(citeste("trei.pdf", test::pdfDin({"unu", "", "trei\nrandul doi"})),
+    EXPECT_EQ(citeste("trei.pdf", fixturi::pdfDin({"unu", "", "trei\nrandul doi"})),
               "PDF cu 3 pagini.\n--- pagina 1 ---\nunu\n\n--- pagina 3 ---\ntrei\nrandul doi");
 }
 
 TEST_F(Pdf, DocumentScanat) {
-    EXPECT_EQ(citeste("scan.pdf", test::pdfDin(std::vector<std::string>(12, ""))),
+    EXPECT_EQ(citeste("scan.pdf", fixturi::pdfDin(std::vector<std::string>(12, ""))),
               "(PDF cu 12 pagini, fără strat de text — pare scanat)");
 }
 
@@ -39,7 +39,7 @@ TEST_F(Pdf, SeOpresteDupaPaginaCareTreceDeLimita) {
             text += "pagina " + std::to_string(p) + " randul " + std::to_string(l) + "\n";
         pagini.push_back(text);
     }
-    const std::string r = citeste("lung.pdf", test::pdfDin(pagini));
+    const std::string r = citeste("lung.pdf", fixturi::pdfDin(pagini));
     ASSERT_GT(r.size(), 40000u);
     EXPECT_EQ(r.substr(r.size() - 12), "\n…(tăiat)");
     EXPECT_EQ(r.rfind("PDF cu 200 pagini.\n--- pagina 1 ---\n", 0), 0u);
@@ -52,14 +52,14 @@ TEST_F(Pdf, SeOpresteDupaPaginaCareTreceDeLimita) {
 }
 
 TEST_F(Pdf, IntrariStricateDauText) {
-    const std::string bun = test::pdfDin({"text"});
+    const std::string bun = fixturi::pdfDin({"text"});
     const struct {
         const char* nume;
         std::string continut, inceput;
     } cazuri[] = {
         {"nu e pdf", "doar text", "eroare: "},
         {"gol", "", "eroare: "},
-        {"criptat", test::pdfDin({"secret"}, true), "eroare: PDF-ul este protejat cu parolă"},
+        {"criptat", fixturi::pdfDin({"secret"}, true), "eroare: PDF-ul este protejat cu parolă"},
         {"xref stricat", std::string(bun).replace(bun.find("xref"), 4, "xxxx"),
          "PDF cu 1 pagini.\n"},
         {"trunchiat", bun.substr(0, bun.size() / 2), ""},
@@ -88,8 +88,8 @@ std::set<std::string> cuvinte(const std::string& text) {
 // PDF files shipped by Debian packages: our text holds every word that pdftotext extracts from
 // the same pages.
 TEST(PdfReal, CuvinteleLuiPdftotext) {
-    const std::string lista =
-        test::ruleaza("find /usr/share/doc -name '*.pdf' -size -20M 2>/dev/null | sort | head -5");
+    const std::string lista = fixturi::ruleaza(
+        "find /usr/share/doc -name '*.pdf' -size -20M 2>/dev/null | sort | head -5");
     std::istringstream in(lista);
     int verificate = 0;
     for (std::string cale; std::getline(in, cale);) {
@@ -98,8 +98,8 @@ TEST(PdfReal, CuvinteleLuiPdftotext) {
         const size_t ultima = r.rfind("--- pagina ");
         const int k = std::stoi(r.substr(ultima + 11));
         const std::set<std::string> ale_noastre = cuvinte(r);
-        const std::string ref = test::ruleaza("pdftotext -q -enc UTF-8 -f 1 -l " +
-                                              std::to_string(k) + " '" + cale + "' -");
+        const std::string ref = fixturi::ruleaza("pdftotext -q -enc UTF-8 -f 1 -l " +
+                                                 std::to_string(k) + " '" + cale + "' -");
         size_t lipsa = 0;
         for (const auto& c : cuvinte(ref)) lipsa += ale_noastre.count(c) == 0;
         EXPECT_EQ(lipsa, 0u) << cale;

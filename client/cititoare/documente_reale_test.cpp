@@ -37,7 +37,7 @@ std::vector<std::string> lipsa(const std::string& cale) {
     std::string al_nostru = CitesteOffice(cale);
     const std::set<std::string> ale_noastre = cuvinte(al_nostru);
     std::vector<std::string> r;
-    for (const auto& c : cuvinte(test::python("cuvinte.py", "'" + cale + "'"))) {
+    for (const auto& c : cuvinte(fixturi::python("cuvinte.py", "'" + cale + "'"))) {
         if (!ale_noastre.count(c)) r.push_back(c);
     }
     return r;
@@ -53,7 +53,7 @@ TEST(DocumenteReale, SablonulPythonDocx) {
 TEST(DocumenteReale, SabloaneleLibreOffice) {
     const fs::path sabloane = "/usr/lib/libreoffice/share/template/common";
     if (!fs::exists(sabloane)) GTEST_SKIP() << "LibreOffice is not installed";
-    test::DosarTemporar d;
+    fixturi::DosarTemporar d;
     const struct {
         const char* format;
         std::vector<const char*> surse;
@@ -72,13 +72,13 @@ TEST(DocumenteReale, SabloaneleLibreOffice) {
             "cd '" + d.cale().string() + "' && soffice --headless -env:UserInstallation=file://" +
             (d.cale() / "profil").string() + " --convert-to " + c.format + " --outdir iesire";
         for (const char* s : c.surse) comanda += " '" + (sabloane / s).string() + "'";
-        test::ruleaza(comanda + " >/dev/null 2>&1");
+        fixturi::ruleaza(comanda + " >/dev/null 2>&1");
     }
     // No spreadsheet ships here and LibreOffice Calc is not installed: Debian's release tables
     // become a workbook through openpyxl.
-    test::python("csv_in_xlsx.py", (d.cale() / "iesire" / "distro.xlsx").string() +
-                                       " /usr/share/distro-info/debian.csv"
-                                       " /usr/share/distro-info/ubuntu.csv");
+    fixturi::python("csv_in_xlsx.py", (d.cale() / "iesire" / "distro.xlsx").string() +
+                                          " /usr/share/distro-info/debian.csv"
+                                          " /usr/share/distro-info/ubuntu.csv");
     int citite = 0;
     for (const auto& f : fs::directory_iterator(d.cale() / "iesire")) {
         const std::string cale = f.path().string();
