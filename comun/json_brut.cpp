@@ -3,6 +3,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
+#include <cmath>
 
 namespace velmora {
 namespace {
@@ -28,7 +29,10 @@ struct Validator {
     bool on_number_part(json::string_view, json::error_code&) { return true; }
     bool on_int64(int64_t, json::string_view, json::error_code&) { return true; }
     bool on_uint64(uint64_t, json::string_view, json::error_code&) { return true; }
-    bool on_double(double, json::string_view, json::error_code&) { return true; }
+    bool numereFinite = false;
+    bool on_double(double x, json::string_view, json::error_code&) {
+        return !numereFinite || std::isfinite(x);
+    }
     bool on_bool(bool, json::error_code&) { return true; }
     bool on_null(json::error_code&) { return true; }
     bool on_comment_part(json::string_view, json::error_code&) { return true; }
@@ -43,7 +47,9 @@ json::parse_options optiuni() {
     return o;
 }
 
-bool spatiu(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool spatiu(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 size_t sariSpatiu(std::string_view s, size_t i) {
     while (i < s.size() && spatiu(s[i])) ++i;
@@ -96,16 +102,23 @@ bool egaleFaraMajuscule(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool esteNull(std::string_view brut) { return brut == "null"; }
+bool esteNull(std::string_view brut) {
+    return brut == "null";
+}
 
 }  // namespace
 
-bool JsonValid(std::string_view text) {
+bool JsonValid(std::string_view text, bool numereFinite) {
     json::basic_parser<Validator> p(optiuni());
+    p.handler().numereFinite = numereFinite;
     json::error_code ec;
     const size_t citit = p.write_some(false, text.data(), text.size(), ec);
     if (ec || !p.done()) return false;
     return sariSpatiu(text, citit) == text.size();
+}
+
+size_t SfarsitValoareJson(std::string_view text, size_t i) {
+    return sfarsitValoare(text, i);
 }
 
 std::optional<std::string> DecodeazaText(std::string_view brut) {
@@ -113,8 +126,8 @@ std::optional<std::string> DecodeazaText(std::string_view brut) {
     const std::string_view interior = brut.substr(1, brut.size() - 2);
     if (interior.find('\\') == std::string_view::npos) return std::string(interior);
     json::error_code ec;
-    const json::value v = json::parse(json::string_view(brut.data(), brut.size()), ec, {},
-                                      optiuni());
+    const json::value v =
+        json::parse(json::string_view(brut.data(), brut.size()), ec, {}, optiuni());
     if (ec || !v.is_string()) return std::nullopt;
     return std::string(v.get_string().data(), v.get_string().size());
 }

@@ -12,11 +12,15 @@
 
 namespace velmora {
 
-// True when `text` is one valid JSON value (surrounding white space allowed).
-bool JsonValid(std::string_view text);
+// True when `text` is one valid JSON value (surrounding white space allowed); with
+// `numereFinite`, also every number fits a double (1e999 is valid JSON but no double).
+bool JsonValid(std::string_view text, bool numereFinite = false);
+
+// Just past the value that starts at `i` of a text that `JsonValid` accepted.
+size_t SfarsitValoareJson(std::string_view text, size_t i);
 
 class ObiectBrut {
-public:
+  public:
     struct Membru {
         std::string cheie;
         std::string_view valoare;  // raw text, a view into the parsed input
@@ -39,7 +43,7 @@ public:
     // Stores the raw value (any JSON type, null included) as text.
     void brut(std::string_view cheie, std::string& valoare) const;
 
-private:
+  private:
     std::vector<Membru> membri_;
 };
 

@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "client/scriitoare/registru.hpp"
@@ -15,10 +13,15 @@
 namespace {
 
 std::string citeste(const char* cale) {
-    std::ifstream in(cale, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    if (FILE* f = std::fopen(cale, "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        text.resize(static_cast<size_t>(std::ftell(f)));
+        std::fseek(f, 0, SEEK_SET);
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+    }
+    return text;
 }
 
 long varfKiB() {

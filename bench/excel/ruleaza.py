@@ -7,7 +7,6 @@ import random
 import shutil
 import subprocess
 import sys
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -19,19 +18,22 @@ REPETARI = 3
 
 def masoara(comanda, inainte=lambda: None):
     """Best wall time, best processor time (user + system) and the largest peak memory (MiB)
-    over a few runs. The processor time is the fairer figure on a shared, loaded machine."""
+    over a few runs. The processor time is the fairer figure on a shared, loaded machine.
+    GNU time runs each command, so that the peak is the command's own and not this script's
+    (a child forked from a large process starts with its pages)."""
     timpi, procesor, varf = [], [], 0
+    masura = os.path.join(LUCRU, "masura.txt")
     for _ in range(REPETARI):
         inainte()
-        t0 = time.monotonic()
-        p = subprocess.Popen(comanda, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        _, stare, folosire = os.wait4(p.pid, 0)
-        timpi.append(time.monotonic() - t0)
-        iesire = p.stdout.read().decode(errors="replace")
-        if os.waitstatus_to_exitcode(stare) != 0:
-            sys.exit("%s a eșuat:\n%s" % (" ".join(comanda), iesire))
-        procesor.append(folosire.ru_utime + folosire.ru_stime)
-        varf = max(varf, folosire.ru_maxrss / 1024)
+        p = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", masura] + comanda,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if p.returncode != 0:
+            sys.exit("%s a eșuat:\n%s" % (" ".join(comanda), p.stdout.decode(errors="replace")))
+        with open(masura) as f:
+            perete, utilizator, sistem, kib = f.read().split()[-4:]
+        timpi.append(float(perete))
+        procesor.append(float(utilizator) + float(sistem))
+        varf = max(varf, int(kib) / 1024)
     return min(timpi), min(procesor), varf
 
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 construire="${1:-build-bench}"
 
 lipsa=()
-for p in libxlsxwriter-dev python3-xlsxwriter python3-openpyxl gcc; do
+for p in libxlsxwriter-dev python3-xlsxwriter python3-openpyxl gcc time; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || lipsa+=("$p")
 done
 if [ ${#lipsa[@]} -gt 0 ]; then

@@ -125,7 +125,10 @@ Eroare seteazaCelula(Registru& registru, std::string_view foaie, std::string_vie
             if (s.size() >= 2 && s.front() == '=') {
                 return registru.SeteazaFormula(foaie, celula, s.substr(1));
             }
-            if (RE2::PartialMatch(re2::StringPiece(s.data(), s.size()), reNumar())) {
+            // Only a minus or a digit can begin a number: most text never reaches the
+            // expression.
+            const bool poateFiNumar = !s.empty() && (s.front() == '-' || (s.front() >= '0' && s.front() <= '9'));
+            if (poateFiNumar && RE2::PartialMatch(re2::StringPiece(s.data(), s.size()), reNumar())) {
                 if (const auto x = numarDinText(s)) return registru.SeteazaNumar(foaie, celula, *x);
             }
             return registru.SeteazaText(foaie, celula, s);

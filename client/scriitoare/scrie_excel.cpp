@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,29 +18,64 @@
 #include "client/scriitoare/registru.hpp"
 #include "client/scriitoare/registru_celula.hpp"
 #include "client/scriitoare/registru_text.hpp"
+#include "comun/json_brut.hpp"
 
 namespace velmora {
 namespace {
 
 namespace json = boost::json;
 
-struct FoaieCeruta {
-    std::string nume;
-    const json::array* randuri = nullptr;
-};
+// The argument text is validated once and then read in place: a tree of a large workbook's
+// values would cost more memory than the workbook's own XML.
 
-struct CelulaCeruta {
-    std::string foaie;
-    std::string celula;
-    const json::value* valoare = nullptr;
-};
+Eroare verificaJson(std::string_view text) {
+    if (JsonValid(text, true)) return {};
+    if (JsonValid(text)) return Eroare::cu("un număr nu încape într-un număr real de 64 de biți");
+    return Eroare::cu("nu este JSON valid");
+}
 
-struct Cerere {
-    std::vector<FoaieCeruta> foi;
-    std::vector<CelulaCeruta> celule;
-};
+bool spatiu(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-const json::value kNul;
+size_t sariSpatiu(std::string_view s, size_t i) {
+    while (i < s.size() && spatiu(s[i])) ++i;
+    return i;
+}
+
+// Calls `f` with each element of the raw array `lista`.
+template <class F>
+void elemente(std::string_view lista, F&& f) {
+    size_t i = sariSpatiu(lista, 1);
+    while (i < lista.size() && lista[i] != ']') {
+        const size_t sfarsit = SfarsitValoareJson(lista, i);
+        f(lista.substr(i, sfarsit - i));
+        i = sariSpatiu(lista, sfarsit);
+        if (i < lista.size() && lista[i] == ',') i = sariSpatiu(lista, i + 1);
+    }
+}
+
+// Calls `f` with each key (raw, with its quotes) and value of the raw object `obiect`.
+template <class F>
+void membri(std::string_view obiect, F&& f) {
+    size_t i = sariSpatiu(obiect, 1);
+    while (i < obiect.size() && obiect[i] == '"') {
+        const size_t sfarsitCheie = SfarsitValoareJson(obiect, i);
+        const std::string_view cheie = obiect.substr(i, sfarsitCheie - i);
+        i = sariSpatiu(obiect, sfarsitCheie);
+        i = sariSpatiu(obiect, i + 1);  // ':'
+        const size_t sfarsit = SfarsitValoareJson(obiect, i);
+        f(cheie, obiect.substr(i, sfarsit - i));
+        i = sariSpatiu(obiect, sfarsit);
+        if (i < obiect.size() && obiect[i] == ',') i = sariSpatiu(obiect, i + 1);
+    }
+}
+
+std::string textBrut(std::string_view brut) {
+    if (brut.find('\\') == std::string_view::npos)
+        return std::string(brut.substr(1, brut.size() - 2));
+    return DecodeazaText(brut).value_or(std::string());
+}
 
 bool egaleFaraMajuscule(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -50,146 +86,185 @@ bool egaleFaraMajuscule(std::string_view a, std::string_view b) {
     });
 }
 
-// The member `cheie`: an exact match first, else the last one that differs only in letter case.
-const json::value* membru(const json::object& o, std::string_view cheie) {
-    const json::value* exact = nullptr;
-    const json::value* aproape = nullptr;
-    for (const auto& m : o) {
-        const std::string_view k(m.key());
-        if (k == cheie) {
-            exact = &m.value();
-        } else if (egaleFaraMajuscule(k, cheie)) {
-            aproape = &m.value();
+// The raw member `cheie`: an exact match first, else the last one that differs only in letter
+// case; empty when missing.
+std::string_view membru(std::string_view obiect, std::string_view cheie) {
+    std::string_view exact, aproape;
+    membri(obiect, [&](std::string_view k, std::string_view v) {
+        const std::string nume = textBrut(k);
+        if (nume == cheie) {
+            exact = v;
+        } else if (egaleFaraMajuscule(nume, cheie)) {
+            aproape = v;
         }
-    }
-    return exact ? exact : aproape;
+    });
+    return exact.empty() ? aproape : exact;
 }
 
-std::string numeTip(const json::value& v) {
-    switch (v.kind()) {
-        case json::kind::null:
+std::string numeTip(std::string_view brut) {
+    switch (brut.front()) {
+        case 'n':
             return "null";
-        case json::kind::bool_:
+        case 't':
+        case 'f':
             return "valoare logică";
-        case json::kind::string:
+        case '"':
             return "text";
-        case json::kind::array:
+        case '[':
             return "listă";
-        case json::kind::object:
+        case '{':
             return "obiect";
         default:
             return "număr";
     }
 }
 
-Eroare tipGresit(const std::string& unde, std::string_view asteptat, const json::value& v) {
-    return Eroare::cu(unde + ": se aștepta " + std::string(asteptat) + ", nu " + numeTip(v));
+Eroare tipGresit(const std::string& unde, std::string_view asteptat, std::string_view brut) {
+    return Eroare::cu(unde + ": se aștepta " + std::string(asteptat) + ", nu " + numeTip(brut));
+}
+
+bool gol(std::string_view brut) {
+    return brut.empty() || brut.front() == 'n';
 }
 
 // A text member; missing or null leaves it empty.
-Eroare text(const json::object& o, std::string_view cheie, const std::string& unde,
+Eroare text(std::string_view obiect, std::string_view cheie, const std::string& unde,
             std::string& valoare) {
-    const json::value* v = membru(o, cheie);
-    if (!v || v->is_null()) return {};
-    if (!v->is_string()) return tipGresit(unde + "." + std::string(cheie), "text", *v);
-    valoare.assign(v->get_string().data(), v->get_string().size());
+    const std::string_view v = membru(obiect, cheie);
+    if (gol(v)) return {};
+    if (v.front() != '"') return tipGresit(unde + "." + std::string(cheie), "text", v);
+    valoare = textBrut(v);
     return {};
 }
 
-// A list member; missing or null gives the empty list.
-Sau<const json::array*> lista(const json::object& o, std::string_view cheie,
-                              const std::string& unde) {
-    const json::value* v = membru(o, cheie);
-    if (!v || v->is_null()) return {nullptr, {}};
-    if (!v->is_array()) return {nullptr, tipGresit(unde + std::string(cheie), "o listă", *v)};
-    return {&v->get_array(), {}};
+// A list member (raw); missing or null gives the empty view.
+Sau<std::string_view> lista(std::string_view obiect, std::string_view cheie,
+                            const std::string& unde) {
+    const std::string_view v = membru(obiect, cheie);
+    if (gol(v)) return {{}, {}};
+    if (v.front() != '[') return {{}, tipGresit(unde + std::string(cheie), "o listă", v)};
+    return {v, {}};
 }
 
-Eroare citesteFoi(const json::array& foi, Cerere& cerere) {
-    for (size_t i = 0; i < foi.size(); ++i) {
-        const std::string unde = "sheets[" + std::to_string(i) + "]";
+struct FoaieCeruta {
+    std::string nume;
+    std::string_view randuri;  // raw list, empty when there is none
+};
+
+struct CelulaCeruta {
+    std::string foaie;
+    std::string celula;
+    std::string_view valoare;  // raw, empty when missing
+};
+
+struct Cerere {
+    std::vector<FoaieCeruta> foi;
+    std::vector<CelulaCeruta> celule;
+};
+
+Eroare citesteFoi(std::string_view foi, Cerere& cerere) {
+    Eroare eroare;
+    elemente(foi, [&](std::string_view brut) {
+        if (eroare) return;
+        const std::string unde = "sheets[" + std::to_string(cerere.foi.size()) + "]";
         FoaieCeruta f;
-        if (foi[i].is_null()) {
-            cerere.foi.push_back(std::move(f));
-            continue;
-        }
-        if (!foi[i].is_object()) return tipGresit(unde, "un obiect", foi[i]);
-        const json::object& o = foi[i].get_object();
-        if (Eroare e = text(o, "name", unde, f.nume)) return e;
-        auto randuri = lista(o, "rows", unde + ".");
-        if (!randuri) return randuri.eroare;
-        f.randuri = randuri.valoare;
-        if (f.randuri) {
-            for (size_t r = 0; r < f.randuri->size(); ++r) {
-                const json::value& rand = (*f.randuri)[r];
-                if (!rand.is_array() && !rand.is_null()) {
-                    return tipGresit(unde + ".rows[" + std::to_string(r) + "]", "o listă", rand);
-                }
+        if (!gol(brut)) {
+            if (brut.front() != '{') {
+                eroare = tipGresit(unde, "un obiect", brut);
+                return;
+            }
+            if ((eroare = text(brut, "name", unde, f.nume))) return;
+            auto randuri = lista(brut, "rows", unde + ".");
+            if ((eroare = randuri.eroare)) return;
+            f.randuri = randuri.valoare;
+            size_t r = 0;
+            if (!f.randuri.empty()) {
+                elemente(f.randuri, [&](std::string_view rand) {
+                    if (!eroare && !gol(rand) && rand.front() != '[') {
+                        eroare =
+                            tipGresit(unde + ".rows[" + std::to_string(r) + "]", "o listă", rand);
+                    }
+                    ++r;
+                });
             }
         }
         cerere.foi.push_back(std::move(f));
-    }
-    return {};
+    });
+    return eroare;
 }
 
-Eroare citesteCelule(const json::array& celule, Cerere& cerere) {
-    for (size_t i = 0; i < celule.size(); ++i) {
-        const std::string unde = "cells[" + std::to_string(i) + "]";
+Eroare citesteCelule(std::string_view celule, Cerere& cerere) {
+    Eroare eroare;
+    elemente(celule, [&](std::string_view brut) {
+        if (eroare) return;
+        const std::string unde = "cells[" + std::to_string(cerere.celule.size()) + "]";
         CelulaCeruta c;
-        c.valoare = &kNul;
-        if (celule[i].is_null()) {
-            cerere.celule.push_back(std::move(c));
-            continue;
+        if (!gol(brut)) {
+            if (brut.front() != '{') {
+                eroare = tipGresit(unde, "un obiect", brut);
+                return;
+            }
+            if ((eroare = text(brut, "sheet", unde, c.foaie))) return;
+            if ((eroare = text(brut, "cell", unde, c.celula))) return;
+            c.valoare = membru(brut, "value");
         }
-        if (!celule[i].is_object()) return tipGresit(unde, "un obiect", celule[i]);
-        const json::object& o = celule[i].get_object();
-        if (Eroare e = text(o, "sheet", unde, c.foaie)) return e;
-        if (Eroare e = text(o, "cell", unde, c.celula)) return e;
-        if (const json::value* v = membru(o, "value")) c.valoare = v;
         cerere.celule.push_back(std::move(c));
-    }
-    return {};
+    });
+    return eroare;
 }
 
-// JSON numbers too large for a double parse as infinities; they are not numbers the agent can
-// have meant, so they fail like any other value that does not decode.
-bool numereFinite(const json::value& v) {
-    switch (v.kind()) {
-        case json::kind::double_:
-            return std::isfinite(v.get_double());
-        case json::kind::array:
-            for (const auto& e : v.get_array()) {
-                if (!numereFinite(e)) return false;
-            }
-            return true;
-        case json::kind::object:
-            for (const auto& m : v.get_object()) {
-                if (!numereFinite(m.value())) return false;
-            }
-            return true;
-        default:
-            return true;
-    }
-}
-
-Sau<Cerere> decodeaza(const json::value& v) {
+Sau<Cerere> decodeaza(std::string_view argumente) {
+    if (Eroare e = verificaJson(argumente)) return {{}, e};
+    const size_t i = sariSpatiu(argumente, 0);
+    const std::string_view v = argumente.substr(i, SfarsitValoareJson(argumente, i) - i);
     Cerere cerere;
-    if (!numereFinite(v))
-        return {{}, Eroare::cu("un număr nu încape într-un număr real de 64 de biți")};
-    if (v.is_null()) return {std::move(cerere), {}};
-    if (!v.is_object()) return {{}, tipGresit("argumentele", "un obiect", v)};
-    const json::object& o = v.get_object();
-    auto foi = lista(o, "sheets", "");
+    if (gol(v)) return {std::move(cerere), {}};
+    if (v.front() != '{') return {{}, tipGresit("argumentele", "un obiect", v)};
+    auto foi = lista(v, "sheets", "");
     if (!foi) return {{}, foi.eroare};
-    auto celule = lista(o, "cells", "");
+    auto celule = lista(v, "cells", "");
     if (!celule) return {{}, celule.eroare};
-    if (foi.valoare) {
-        if (Eroare e = citesteFoi(*foi.valoare, cerere)) return {{}, e};
+    if (!foi.valoare.empty()) {
+        if (Eroare e = citesteFoi(foi.valoare, cerere)) return {{}, e};
     }
-    if (celule.valoare) {
-        if (Eroare e = citesteCelule(*celule.valoare, cerere)) return {{}, e};
+    if (!celule.valoare.empty()) {
+        if (Eroare e = citesteCelule(celule.valoare, cerere)) return {{}, e};
     }
     return {std::move(cerere), {}};
+}
+
+// One value of the arguments, decoded: scalars directly, arrays and objects through a small
+// tree in `memorie`. Nesting deeper than its default text form can be written is refused.
+Sau<json::value> valoare(std::string_view brut, json::monotonic_resource& memorie) {
+    if (gol(brut)) return {nullptr, {}};
+    switch (brut.front()) {
+        case 't':
+            return {true, {}};
+        case 'f':
+            return {false, {}};
+        case '"':
+            if (brut.find('\\') == std::string_view::npos) {
+                return {json::value(json::string_view(brut.data() + 1, brut.size() - 2), &memorie),
+                        {}};
+            }
+            return {json::value(textBrut(brut), &memorie), {}};
+        case '[':
+        case '{': {
+            json::parse_options o;
+            o.allow_invalid_utf8 = true;
+            o.max_depth = 10000;
+            json::error_code ec;
+            json::value v =
+                json::parse(json::string_view(brut.data(), brut.size()), ec, &memorie, o);
+            if (ec) return {nullptr, Eroare::cu("valoarea are peste 10000 de niveluri")};
+            return {std::move(v), {}};
+        }
+        default: {
+            double x = 0;
+            std::from_chars(brut.data(), brut.data() + brut.size(), x);
+            return {x, {}};
+        }
+    }
 }
 
 // Every missing folder on the way to `cale`'s parent, one level at a time so that each gets
@@ -247,7 +322,10 @@ std::string modCelule(const std::string& cale, const Cerere& cerere) {
                 return "eroare: foaia " + foaie + ": " + e.text();
             }
         }
-        if (Eroare e = seteazaCelula(registru, foaie, referinta(c.celula), *c.valoare)) {
+        json::monotonic_resource memorie;
+        const auto v = valoare(c.valoare, memorie);
+        if (Eroare e =
+                v ? seteazaCelula(registru, foaie, referinta(c.celula), v.valoare) : v.eroare) {
             return eroareCelula(foaie, c.celula, e);
         }
     }
@@ -277,22 +355,30 @@ std::string modNou(const std::string& cale, const Cerere& cerere) {
 
         std::vector<size_t> latimi;
         uint32_t coloane = 0;
-        const size_t randuri = f.randuri ? f.randuri->size() : 0;
-        for (size_t r = 0; r < randuri; ++r) {
-            const json::value& rand = (*f.randuri)[r];
-            if (!rand.is_array()) continue;
-            const json::array& valori = rand.get_array();
-            if (valori.size() > latimi.size()) latimi.resize(valori.size());
-            for (size_t c = 0; c < valori.size(); ++c) {
-                const std::string celula =
-                    NumeCelula(static_cast<uint32_t>(c + 1), static_cast<uint32_t>(r + 1));
-                if (Eroare e = seteazaCelula(registru, nume, celula, valori[c])) {
-                    return eroareCelula(nume, celula, e);
-                }
-                latimi[c] = std::max(latimi[c], lungimeImplicita(valori[c]));
-            }
-            coloane = std::max(coloane, static_cast<uint32_t>(valori.size()));
+        size_t randuri = 0;
+        Eroare eroare;
+        std::string celula;
+        json::monotonic_resource memorie;
+        if (!f.randuri.empty()) {
+            elemente(f.randuri, [&](std::string_view rand) {
+                ++randuri;
+                if (eroare || gol(rand)) return;
+                uint32_t c = 0;
+                elemente(rand, [&](std::string_view brut) {
+                    if (eroare) return;
+                    ++c;
+                    celula = NumeCelula(c, static_cast<uint32_t>(randuri));
+                    const auto v = valoare(brut, memorie);
+                    if ((eroare = v.eroare)) return;
+                    if ((eroare = seteazaCelula(registru, nume, celula, v.valoare))) return;
+                    if (latimi.size() < c) latimi.resize(c);
+                    latimi[c - 1] = std::max(latimi[c - 1], lungimeImplicita(v.valoare));
+                });
+                coloane = std::max(coloane, c);
+                memorie.release();
+            });
         }
+        if (eroare) return eroareCelula(nume, celula, eroare);
         if (randuri > 1 && coloane > 0) {
             registru.SeteazaStil(nume, "A1", NumeCelula(coloane, 1), antet);
             registru.IngheataPanouri(nume, 0, 1);
@@ -316,16 +402,7 @@ std::string modNou(const std::string& cale, const Cerere& cerere) {
 }  // namespace
 
 std::string ScrieExcel(const std::string& cale, std::string_view argumente) {
-    // One arena for the whole tree: a large workbook's values are many small allocations.
-    json::monotonic_resource memorie;
-    json::parse_options optiuni;
-    optiuni.allow_invalid_utf8 = true;
-    optiuni.max_depth = 10000;
-    json::error_code ec;
-    const json::value v =
-        json::parse(json::string_view(argumente.data(), argumente.size()), ec, &memorie, optiuni);
-    if (ec) return "eroare: argumente greșite: JSON greșit: " + ec.message();
-    const auto cerere = decodeaza(v);
+    const auto cerere = decodeaza(argumente);
     if (!cerere) return "eroare: argumente greșite: " + cerere.eroare.text();
 
     const std::string tinta = extinde(cale);

@@ -244,6 +244,10 @@ TEST_F(ScrieExcelTest, WrongArgumentTypesAreDecodingErrors) {
         EXPECT_GT(r.size(), std::string("eroare: argumente greșite: ").size()) << argumente;
     }
     EXPECT_EQ(citesteTot(cale), "conținut vechi");
+    // An exact key wins over one in other letter case, whatever their order.
+    EXPECT_EQ(ScrieExcel(dosar / "d.xlsx",
+                         R"({"sheets":[{"name":"Exact","rows":[[1]]}],"Sheets":5,"SHEETS":"x"})"),
+              "am scris registrul Excel " + dosar / "d.xlsx" + ": Exact (1 rânduri × 1 coloane)");
     // Key case does not matter; unknown keys are ignored.
     EXPECT_EQ(ScrieExcel(dosar / "k.xlsx",
                          R"({"Cells":[{"SHEET":"S","Cell":"A1","VALUE":1,"extra":[]}],"path":1})"),
@@ -275,11 +279,16 @@ TEST_F(ScrieExcelTest, BadCellsAndRefusedSheetsLeaveTheOldFileAlone) {
         {R"({"cells":[{"sheet":"abcdefghijabcdefghijabcdefghijab","cell":"A1","value":1}]})",
          "eroare: foaia abcdefghijabcdefghijabcdefghijab: "},
     };
+    const std::string adanc = std::string(10001, '[') + std::string(10001, ']');
+    const Caz foarteAdanc{R"({"cells":[{"sheet":"S","cell":"A1","value":)" + adanc + "}]}",
+                          "eroare la S!A1: "};
     for (const Caz& c : cazuri) {
         const std::string r = ScrieExcel(cale, c.argumente);
         EXPECT_EQ(r.rfind(c.asteptat, 0), 0u) << c.argumente << " -> " << r;
         EXPECT_GT(r.size(), c.asteptat.size()) << r;
     }
+    const std::string r = ScrieExcel(cale, foarteAdanc.argumente);
+    EXPECT_EQ(r.rfind(foarteAdanc.asteptat, 0), 0u) << r;
     EXPECT_EQ(citesteTot(cale), inainte);
     EXPECT_FALSE(std::filesystem::exists(cale + ".velmora-tmp"));
 
