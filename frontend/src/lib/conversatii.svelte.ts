@@ -2,6 +2,7 @@
 // the pending approval request.
 import { tick } from 'svelte';
 import { api, textEroare } from './api';
+import { imparteInBlocuri } from './markdown';
 import { asculta } from './punte';
 import type { CerereAprobare, Conversatie, Mesaj, RaspunsViu } from './tipuri';
 import { lista, numar, obiect, text, unice } from './valori';
@@ -49,6 +50,9 @@ export function citesteCerere(v: unknown): CerereAprobare | null {
   };
 }
 
+const blocuriPeGrupa = 32;
+const caracterePeCadru = 1500;
+
 export const anuntGata = 'Răspunsul agentului e gata.';
 
 export class StareConversatii {
@@ -64,6 +68,10 @@ export class StareConversatii {
   loc = $state(0);
   note = $state<string[]>([]);
   anunt = $state('');
+  // The live text as rendered: finished blocks, which never change again, in groups of a few
+  // dozen (so that the view handles a long reply as a few hundred pieces), and the growing tail.
+  grupeViu = $state.raw<string[][]>([]);
+  coadaViu = $state('');
 
   #agent: string;
   #faraConversatie: (() => void) | null = null;
@@ -73,6 +81,7 @@ export class StareConversatii {
   // Text and thinking pieces arrive by the thousand; they reach the view once per frame.
   #textInAsteptare = '';
   #gandireInAsteptare = '';
+  #neafisat = '';
   #cadruProgramat = false;
   #derulareCeruta = false;
   #derulare: () => void = () => {};
@@ -328,13 +337,39 @@ export class StareConversatii {
 
   #aplicaBucati(): void {
     const r = this.curent;
-    if (r && this.#textInAsteptare) r.text += this.#textInAsteptare;
+    if (r && this.#textInAsteptare) {
+      r.text += this.#textInAsteptare;
+      this.#neafisat += this.#textInAsteptare;
+    }
     if (r && this.#gandireInAsteptare) r.gandire += this.#gandireInAsteptare;
     this.#textInAsteptare = '';
     this.#gandireInAsteptare = '';
+    if (!r || !this.#neafisat) return;
+    // A burst of text reaches the view a few thousand characters per frame, so that no frame
+    // renders a whole burst at once. The cut always falls in the tail, which the next frame
+    // renders again whole.
+    const bucata = this.#neafisat.slice(0, caracterePeCadru);
+    this.#neafisat = this.#neafisat.slice(bucata.length);
+    const parti = imparteInBlocuri(this.coadaViu + bucata);
+    if (parti.length > 1) this.#adaugaBlocuri(parti.slice(0, -1));
+    this.coadaViu = parti[parti.length - 1];
+    if (this.#neafisat) this.#cereDerulare();
+  }
+
+  #adaugaBlocuri(noi: string[]): void {
+    const grupe = this.grupeViu.slice();
+    for (const b of noi) {
+      const ultima = grupe[grupe.length - 1];
+      if (!ultima || ultima.length >= blocuriPeGrupa) grupe.push([b]);
+      else grupe[grupe.length - 1] = ultima.concat(b);
+    }
+    this.grupeViu = grupe;
   }
 
   #renuntaLaBucati(): void {
+    this.grupeViu = [];
+    this.coadaViu = '';
+    this.#neafisat = '';
     this.#textInAsteptare = '';
     this.#gandireInAsteptare = '';
   }
@@ -349,9 +384,10 @@ export class StareConversatii {
       if (facut) return;
       facut = true;
       this.#cadruProgramat = false;
-      this.#aplicaBucati();
-      if (!this.#derulareCeruta) return;
+      const derulare = this.#derulareCeruta;
       this.#derulareCeruta = false;
+      this.#aplicaBucati();
+      if (!derulare) return;
       void tick().then(() => {
         if (!this.#distrus) this.#derulare();
       });

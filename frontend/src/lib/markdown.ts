@@ -134,15 +134,27 @@ function curataNod(parinte: Node): void {
 
 // Keeps only the markup that the renderer itself produces, with safe addresses; server images
 // lose their src and keep the address in data-captura.
-export function curataHtml(html: string, doc: Document = document): string {
+export function fragmentCurat(html: string, doc: Document = document): DocumentFragment {
   const sablon = doc.createElement('template');
   sablon.innerHTML = html;
   curataNod(sablon.content);
-  return sablon.innerHTML;
+  return sablon.content;
+}
+
+export function curataHtml(html: string, doc: Document = document): string {
+  const f = fragmentCurat(html, doc);
+  const d = doc.createElement('div');
+  d.appendChild(f);
+  return d.innerHTML;
 }
 
 export function htmlSigur(text: string, doc: Document = document): string {
   return curataHtml(randeazaMarkdown(text), doc);
+}
+
+// The rendered and cleaned nodes of a Markdown text, ready to insert.
+export function fragmentSigur(text: string, doc: Document = document): DocumentFragment {
+  return fragmentCurat(randeazaMarkdown(text), doc);
 }
 
 // Splits a growing text at blank lines outside fenced code, so that a live reply re-renders only
