@@ -284,6 +284,7 @@ std::string diapozitiv(const slide& s, bool primul) {
     }
     x += kSfarsitDiapozitiv;
     x += "</p:sld>";
+    x.shrink_to_fit();
     return x;
 }
 
@@ -393,14 +394,11 @@ std::string paragrafPpt(std::string_view text, int nivel, bool faraBulina) {
     return p;
 }
 
-std::string ScriePowerPoint(const std::string& caleData, std::string_view argumente) {
-    Sau<std::vector<slide>> slideuri = decodeaza(argumente);
-    if (!slideuri) return "eroare: argumente greșite: " + slideuri.eroare.text();
-    const std::string cale = extinde(caleData);
-    if (!areExtensia(cale, ".pptx")) return "eroare: write_powerpoint scrie doar fișiere .pptx";
-    const std::vector<slide>& s = slideuri.valoare;
-    if (s.empty()) return "eroare: nu mi-ai dat niciun slide";
+namespace {
 
+// Every part of the package, in archive order. The lists gathered per slide (content types,
+// relationships, ids) are gone once it returns, before compression needs its own memory.
+std::vector<parteZip> partiPrezentare(const std::vector<slide>& s) {
     auto [core, app] = proprietati(s[0].titlu, "Microsoft Office PowerPoint");
     std::string tipuriSlide, iduri;
     std::vector<relatie> relatiiPrezentare = {
@@ -460,8 +458,24 @@ std::string ScriePowerPoint(const std::string& caleData, std::string_view argume
                                    primul ? "../slideLayouts/slideLayout1.xml"
                                           : "../slideLayouts/slideLayout2.xml"}})});
     }
+    return parti;
+}
+
+}  // namespace
+
+std::string ScriePowerPoint(const std::string& caleData, std::string_view argumente) {
+    Sau<std::vector<slide>> slideuri = decodeaza(argumente);
+    if (!slideuri) return "eroare: argumente greșite: " + slideuri.eroare.text();
+    const std::string cale = extinde(caleData);
+    if (!areExtensia(cale, ".pptx")) return "eroare: write_powerpoint scrie doar fișiere .pptx";
+    if (slideuri.valoare.empty()) return "eroare: nu mi-ai dat niciun slide";
+
+    const std::vector<parteZip> parti = partiPrezentare(slideuri.valoare);
+    const size_t numar = slideuri.valoare.size();
+    // The slides live on in their parts; their decoded text can go before compression starts.
+    slideuri.valoare = {};
     if (Eroare e = scrieZip(cale, parti)) return "eroare: " + e.text();
-    return fmt::format("am scris prezentarea PowerPoint {} ({} slide-uri)", cale, s.size());
+    return fmt::format("am scris prezentarea PowerPoint {} ({} slide-uri)", cale, numar);
 }
 
 }  // namespace velmora

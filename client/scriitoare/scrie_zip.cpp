@@ -196,8 +196,9 @@ Eroare scrieArhiva(Iesire& iesire, const std::vector<parteZip>& parti, const std
     // stream clears a 64 KiB hash table each time, which costs more than compressing such a
     // part; a stream with a 4 KiB window and a small table compresses them just as well.
     constexpr size_t kMic = 4096;
-    Compresor mare(15, 8), mic(12, 5);
-    if (!mare.gata() || !mic.gata()) return Eroare::cu("zip " + cale + ": zlib nu pornește");
+    Compresor mic(12, 5);
+    std::optional<Compresor> mare;  // made only when a part needs it
+    if (!mic.gata()) return Eroare::cu("zip " + cale + ": zlib nu pornește");
     std::vector<intrare> intrari;
     intrari.reserve(parti.size());
     for (const parteZip& p : parti) {
@@ -222,7 +223,11 @@ Eroare scrieArhiva(Iesire& iesire, const std::vector<parteZip>& parti, const std
         iesire.u16(static_cast<uint16_t>(p.nume.size()));
         iesire.u16(0);
         iesire.scrie(p.nume);
-        Compresor& compresor = p.continut.size() <= kMic ? mic : mare;
+        if (p.continut.size() > kMic && !mare) {
+            mare.emplace(15, 8);
+            if (!mare->gata()) return Eroare::cu("zip " + cale + ": zlib nu pornește");
+        }
+        Compresor& compresor = p.continut.size() <= kMic ? mic : *mare;
         std::optional<uint64_t> comprimat = compresor.comprima(p.continut, iesire);
         if (!comprimat) return Eroare::cu("zip " + cale + ": zlib a eșuat la " + p.nume);
         if (*comprimat >= kMaxim32)
