@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -513,6 +514,13 @@ size_t sfarsitTag(std::string_view text, size_t i) {
     return std::string_view::npos;
 }
 
+// The first `ac` in `text` between `de` and `pana`.
+size_t cauta(std::string_view text, std::string_view ac, size_t de, size_t pana) {
+    const void* p = ::memmem(text.data() + de, pana - de, ac.data(), ac.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data())
+             : std::string_view::npos;
+}
+
 // True when `text` has the element name `nume` at `i` (just after "<" or "</").
 bool numeLa(std::string_view text, size_t i, std::string_view nume) {
     if (text.substr(i, nume.size()) != nume) return false;
@@ -572,18 +580,23 @@ class FoaieDeschisa {
             return {};
         }
         cap_ = inceputDate_ = t;
+        sfarsitDate_ = text.rfind("</" + date);
+        if (sfarsitDate_ == std::string_view::npos || sfarsitDate_ < t) {
+            return Eroare::cu("foaia nu are sfârșitul datelor");
+        }
+        // Without comments among the rows, only row starts need to be found; their ends are
+        // looked for when a row changes. A comment may hide a row start, so then every tag
+        // is read in order.
+        const bool comentarii = cauta(text, "<!--", t, sfarsitDate_) != std::string_view::npos;
         const std::string rand = prefix_ + "row";
+        const std::string inceputRand = "<" + rand;
         uint32_t precedent = 0;
-        for (i = t; (i = text.find('<', i)) != std::string_view::npos;) {
+        for (i = t; (i = cauta(text, comentarii ? "<" : inceputRand, i, sfarsitDate_)) !=
+                    std::string_view::npos;) {
             if (text.substr(i, 4) == "<!--") {
                 i = text.find("-->", i);
                 if (i == std::string_view::npos) break;
                 continue;
-            }
-            if (text[i + 1] == '/' && numeLa(text, i + 2, date)) {
-                sfarsitDate_ = i;
-                std::sort(ordine_.begin(), ordine_.end());
-                return {};
             }
             if (!numeLa(text, i + 1, rand)) {
                 ++i;
@@ -592,15 +605,7 @@ class FoaieDeschisa {
             const size_t sfarsitStart = sfarsitTag(text, i);
             if (sfarsitStart == std::string_view::npos) break;
             const std::string_view tag = text.substr(i, sfarsitStart - i);
-            size_t sfarsit = sfarsitStart;
-            if (tag[tag.size() - 2] != '/') {
-                const size_t inchidere = text.find("</" + rand, sfarsitStart);
-                if (inchidere == std::string_view::npos) break;
-                sfarsit = text.find('>', inchidere);
-                if (sfarsit == std::string_view::npos) break;
-                ++sfarsit;
-            }
-            Rand r{precedent + 1, i, sfarsit, false};
+            Rand r{precedent + 1, i, false};
             if (const auto numar = atribut(tag, "r")) {
                 uint32_t n = 0;
                 const auto rez = std::from_chars(numar->data(), numar->data() + numar->size(), n);
@@ -609,9 +614,10 @@ class FoaieDeschisa {
             precedent = r.numar;
             ordine_.emplace_back(r.numar, randuri_.size());
             randuri_.push_back(r);
-            i = sfarsit;
+            i = comentarii ? sfarsitRand(text, r) : sfarsitStart;
         }
-        return Eroare::cu("foaia nu are sfârșitul datelor");
+        std::sort(ordine_.begin(), ordine_.end());
+        return {};
     }
 
     // The cell element at `p`, made (empty, in its place) when missing.
@@ -671,33 +677,40 @@ class FoaieDeschisa {
         o.append(text.substr(poz, cap_ - poz));
         o += capAdaugat_;
         poz = inceputDate_;
+        // Unchanged rows are copied in stretches; only changed rows, rows that need their
+        // number written and the places of new rows break a stretch.
         auto nou = schimbate_.begin();
-        auto randNou = [&](uint32_t pana) {
-            for (; nou != schimbate_.end() && nou->first < pana; ++nou) {
-                if (nou->second.index < 0) salveaza(o, nou->second);
-            }
+        auto urmatorulNou = [&]() -> uint32_t {
+            while (nou != schimbate_.end() && nou->second.index >= 0) ++nou;
+            return nou == schimbate_.end() ? UINT32_MAX : nou->first;
+        };
+        auto randuriNoi = [&](uint32_t pana) {
+            for (; urmatorulNou() < pana; ++nou) salveaza(o, nou->second);
         };
         for (size_t k = 0; k < randuri_.size(); ++k) {
             const Rand& r = randuri_[k];
-            o.append(text.substr(poz, r.inceput - poz));
-            randNou(r.numar);
             const auto s = schimbate_.find(r.numar);
-            if (s != schimbate_.end() && s->second.index == static_cast<int>(k)) {
+            const bool schimbat = s != schimbate_.end() && s->second.index == static_cast<int>(k);
+            if (!schimbat && r.areNumar && urmatorulNou() >= r.numar) continue;
+            o.append(text.substr(poz, r.inceput - poz));
+            randuriNoi(r.numar);
+            poz = r.inceput;
+            if (schimbat) {
                 salveaza(o, s->second);
-            } else if (r.areNumar) {
-                o.append(text.substr(r.inceput, r.sfarsit - r.inceput));
-            } else {
+                poz = sfarsitRand(text, r);
+            } else if (!r.areNumar) {
                 const size_t dupaNume = r.inceput + 1 + prefix_.size() + 3;
+                const size_t sfarsit = sfarsitRand(text, r);
                 o.append(text.substr(r.inceput, dupaNume - r.inceput));
                 o += " r=\"";
                 adaugaNumar(o, r.numar);
                 o += '"';
-                o.append(text.substr(dupaNume, r.sfarsit - dupaNume));
+                o.append(text.substr(dupaNume, sfarsit - dupaNume));
+                poz = sfarsit;
             }
-            poz = r.sfarsit;
         }
-        randNou(UINT32_MAX);
         o.append(text.substr(poz, sfarsitDate_ - poz));
+        randuriNoi(UINT32_MAX);
         o += coadaAdaugata_;
         o.append(text.substr(sfarsitDate_));
         return o;
@@ -706,9 +719,20 @@ class FoaieDeschisa {
   private:
     struct Rand {
         uint32_t numar;
-        size_t inceput, sfarsit;
+        size_t inceput;  // offset of the row's start tag
         bool areNumar;
     };
+
+    // End of the row (one past its end tag), the end of the rows when it has none.
+    size_t sfarsitRand(std::string_view text, const Rand& r) const {
+        const size_t start = sfarsitTag(text, r.inceput);
+        if (start == std::string_view::npos || start > sfarsitDate_) return sfarsitDate_;
+        if (text[start - 2] == '/') return start;
+        const size_t inchidere = cauta(text, "</" + prefix_ + "row", start, sfarsitDate_);
+        if (inchidere == std::string_view::npos) return sfarsitDate_;
+        const size_t gt = text.find('>', inchidere);
+        return gt == std::string_view::npos ? sfarsitDate_ : gt + 1;
+    }
     struct RandSchimbat {
         std::unique_ptr<pugi::xml_document> doc;
         int index;  // in randuri_, -1 for a new row
@@ -723,8 +747,9 @@ class FoaieDeschisa {
             if (o != ordine_.end() && o->first == numar) {
                 r.index = static_cast<int>(o->second);
                 const Rand& vechi = randuri_[o->second];
-                r.doc->load_buffer(text.data() + vechi.inceput, vechi.sfarsit - vechi.inceput,
-                                   kCitireXml, pugi::encoding_utf8);
+                r.doc->load_buffer(text.data() + vechi.inceput,
+                                   sfarsitRand(text, vechi) - vechi.inceput, kCitireXml,
+                                   pugi::encoding_utf8);
             }
             pugi::xml_node rand = r.doc->document_element();
             if (!rand) rand = r.doc->append_child((prefix_ + "row").c_str());
