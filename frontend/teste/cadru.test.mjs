@@ -216,3 +216,28 @@ describe('agent chooser', () => {
     await q.inchide();
   });
 });
+
+describe('accessibility', () => {
+  it('gives every button of every screen an accessible name', async () => {
+    const p = await deschide({
+      raspunsuri: {
+        Mesaje: { ok: [{ id: 'm1', rol: 'assistant', text: 'salut', unelte: [{ id: 't', function: { name: 'read_file', arguments: '{}' } }] }] },
+        Surse: { ok: [{ id: 's1', nume: 'docs', cale: '/d', colectie: 'Cod', stare: 'indexat', activa: true }] },
+      },
+    });
+    const faraNume = () =>
+      p.locator('button').evaluateAll((b) =>
+        b.filter((x) => !(x.getAttribute('aria-label') || x.textContent.trim() || x.title)).map((x) => x.outerHTML),
+      );
+    await p.getByText('salut').waitFor();
+    await p.getByTitle('Alege agentul').click();
+    assert.deepEqual(await faraNume(), []);
+    await p.getByRole('button', { name: 'Knowledge base', exact: true }).click();
+    await p.getByText('docs', { exact: true }).waitFor();
+    assert.deepEqual(await faraNume(), []);
+    await p.getByRole('button', { name: 'Setări', exact: true }).click();
+    await p.getByRole('heading', { name: 'Setări' }).waitFor();
+    assert.deepEqual(await faraNume(), []);
+    await p.inchide();
+  });
+});
