@@ -661,8 +661,10 @@ class FoaieDeschisa {
 
     const std::string& prefixElemente() const { return prefix_; }
 
-    std::string xml(std::string_view text) const {
-        std::string o;
+    // The new text of the part, built in `tampon`'s memory.
+    std::string xml(std::string_view text, std::string tampon) const {
+        std::string o = std::move(tampon);
+        o.clear();
         o.reserve(text.size() + text.size() / 8);
         size_t poz = 0;
         if (dimensiune_.second > 0 && maxim_.rand > 0) {
@@ -944,7 +946,10 @@ Sau<std::vector<Registru::Date::Parte>> citesteArhiva(const std::string& cale) {
             eroare = Eroare::cu(p.nume + ": " + zip_strerror(z));
             break;
         }
-        if ((st.valid & ZIP_STAT_SIZE) && st.size <= ramas) p.continut.reserve(st.size);
+        // Room to grow a little: a changed sheet is rebuilt in its predecessor's memory.
+        if ((st.valid & ZIP_STAT_SIZE) && st.size <= ramas) {
+            p.continut.reserve(st.size + st.size / 8 + 64);
+        }
         char tampon[1 << 16];
         for (;;) {
             const zip_int64_t citit = zip_fread(f, tampon, sizeof tampon);
@@ -1465,6 +1470,7 @@ Eroare Registru::Salveaza(const std::string& cale) {
 
     std::vector<parteZip> iesire;
     iesire.reserve(d.parti.size());
+    std::string reciclat;
     for (auto& p : d.parti) {
         if (p.stearsa) continue;
         parteZip z;
@@ -1473,8 +1479,11 @@ Eroare Registru::Salveaza(const std::string& cale) {
             z.continut = std::move(*d.foi[static_cast<size_t>(p.foaieNoua)].noua)
                              .xml(p.foaieNoua == d.activa);
         } else if (p.foaieDeschisa >= 0) {
-            z.continut = d.foi[static_cast<size_t>(p.foaieDeschisa)].deschisa->xml(p.continut);
-            std::string().swap(p.continut);
+            z.continut = d.foi[static_cast<size_t>(p.foaieDeschisa)].deschisa->xml(
+                p.continut, std::move(reciclat));
+            // Its old text's pages are already in memory: the next changed sheet is written
+            // there instead of into fresh pages.
+            reciclat = std::move(p.continut);
         } else if (p.dom && p.schimbat) {
             ScriitorText s;
             p.dom->save(s, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
