@@ -140,7 +140,8 @@ export class StareConversatii {
     }
     if (this.#distrus || this.curenta?.id !== c.id) return;
     this.mesaje = citesteMesaje(mesaje);
-    this.#faraConversatie?.();
+    // A second opening of the same conversation may have subscribed while this one waited.
+    (this.#faraConversatie as (() => void) | null)?.();
     this.#faraConversatie = asculta('velmora:' + c.id, (p) => this.laEveniment(c.id, p));
     this.#cereDerulare();
   }
