@@ -48,12 +48,14 @@ describe('sign-in overlay', () => {
   });
 
   it('signs in with Enter, shows the rejection unchanged, then refreshes on success', async () => {
-    const p = await deschide({ raspunsuri: { ...faraCont, Autentifica: { err: 'utilizator sau parolă greșită' } } });
+    const p = await deschide({ raspunsuri: { ...faraCont, Autentifica: [{ err: '' }, { err: 'utilizator sau parolă greșită' }] } });
     await p.getByLabel('Utilizator').fill('  ion  ');
     await p.getByLabel('Parolă').fill('secret');
     await p.getByLabel('Parolă').press('Enter');
+    await p.getByRole('alert').filter({ hasText: 'A apărut o eroare, fără niciun motiv dat.' }).waitFor();
+    await p.getByLabel('Parolă').press('Enter');
     await p.getByRole('alert').filter({ hasText: 'utilizator sau parolă greșită' }).waitFor();
-    assert.deepEqual(await apeluri(p, 'Autentifica'), [['ion', 'secret']]);
+    assert.deepEqual(await apeluri(p, 'Autentifica'), [['ion', 'secret'], ['ion', 'secret']]);
 
     await seteaza(p, 'Autentifica', { ok: null });
     await seteaza(p, 'Cont', { ok: 'ion' });

@@ -43,10 +43,17 @@ export const api = {
 
 export type Api = typeof api;
 
-// The text of a rejection, as the page shows it: the error's message when it has one.
-export function textEroare(e: unknown): string {
+export const eroareFaraText = 'A apărut o eroare, fără niciun motiv dat.';
+
+function mesaj(e: unknown): string {
   if (e instanceof Error) return e.message;
   if (typeof e === 'string') return e;
   if (e && typeof e === 'object' && 'message' in e) return String((e as { message: unknown }).message ?? '');
-  return String(e ?? '');
+  return '';
+}
+
+// The text of a rejection, as the page shows it: the error's message unchanged; a rejection
+// without one still says that something failed, rather than leaving an empty error box.
+export function textEroare(e: unknown): string {
+  return mesaj(e) || eroareFaraText;
 }
