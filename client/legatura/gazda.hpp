@@ -9,7 +9,7 @@
 namespace velmora {
 
 class GazdaLegatura {
-public:
+  public:
     virtual ~GazdaLegatura() = default;
 
     // Sends a named event with one JSON payload to the page; nothing while no window is there.

@@ -1,0 +1,32 @@
+#pragma once
+// Conversations and the scripted agent of the stand-in service. A turn ("Trimite") streams
+// conversation events to the user's connections; lines of the message written as
+// "/unealta NAME {json}" make the agent ask the client to run that tool (see README.md).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/serviciu.hpp"
+
+namespace velmora {
+
+class Nucleu;
+
+class Agent {
+  public:
+    Agent(Serviciu& serviciu, Nucleu& nucleu);
+    ~Agent();
+    // The remote methods it answers, by name.
+    std::map<std::string, MetodaServer> Metode();
+    // Indexed fragments of every knowledge source.
+    int64_t Fragmente() const;
+    // Stops every running turn and waits for them.
+    void Opreste();
+
+  private:
+    struct Stare;
+    std::unique_ptr<Stare> s_;
+};
+
+}  // namespace velmora

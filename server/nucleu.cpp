@@ -1,0 +1,208 @@
+#include "server/nucleu.hpp"
+
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#include "comun/json_brut.hpp"
+#include "server/agent.hpp"
+#include "server/argumente.hpp"
+
+namespace velmora {
+namespace {
+
+namespace json = boost::json;
+
+constexpr const char* kNeconectat = "nu ești conectat: trebuie să te conectezi";
+
+std::string jetonSiUtilizator(const std::string& jeton, const std::string& utilizator) {
+    return json::serialize(json::object{{"jeton", jeton}, {"utilizator", utilizator}});
+}
+
+std::string profilJson(const std::string& utilizator, const Profil& p) {
+    return json::serialize(json::object{{"gata", !p.nume.empty()},
+                                        {"nume", p.nume},
+                                        {"utilizator", utilizator},
+                                        {"cine_sunt", p.cineSunt},
+                                        {"ce_fac", p.ceFac},
+                                        {"reguli", p.reguli}});
+}
+
+}  // namespace
+
+Nucleu::Nucleu(Serviciu& serviciu) : serviciu_(serviciu) {
+    metodeCont();
+    agent_ = std::make_unique<Agent>(serviciu_, *this);
+    for (auto& [nume, metoda] : agent_->Metode()) metode_[nume] = std::move(metoda);
+}
+
+Nucleu::~Nucleu() = default;
+
+void Nucleu::InregistreazaMetoda(const std::string& nume, MetodaServer metoda) {
+    std::lock_guard<std::mutex> l(mu_);
+    metode_[nume] = std::move(metoda);
+}
+
+Sau<std::string> Nucleu::Executa(const ApelServer& apel) {
+    MetodaServer m;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        const auto it = metode_.find(apel.metoda);
+        if (it != metode_.end()) m = it->second;
+    }
+    if (!m) return {{}, Eroare::cu("metodă necunoscută: " + apel.metoda)};
+    return m(apel);
+}
+
+std::string Nucleu::UtilizatorConexiunii(uint64_t conexiune) const {
+    std::lock_guard<std::mutex> l(mu_);
+    const auto it = conexiuni_.find(conexiune);
+    return it == conexiuni_.end() ? std::string() : it->second.utilizator;
+}
+
+std::vector<uint64_t> Nucleu::ConexiunileLui(const std::string& utilizator) const {
+    std::vector<uint64_t> r;
+    std::lock_guard<std::mutex> l(mu_);
+    for (const auto& [id, legare] : conexiuni_) {
+        if (legare.utilizator == utilizator) r.push_back(id);
+    }
+    return r;
+}
+
+void Nucleu::ConexiuneInchisa(uint64_t conexiune) {
+    std::lock_guard<std::mutex> l(mu_);
+    conexiuni_.erase(conexiune);
+}
+
+void Nucleu::Opreste() {
+    agent_->Opreste();
+}
+
+void Nucleu::SeteazaAdresa(const std::string& adresa) {
+    std::lock_guard<std::mutex> l(mu_);
+    adresa_ = adresa;
+    setari_.emplace("server", adresa);
+}
+
+void Nucleu::leaga(uint64_t conexiune, const std::string& utilizator, const std::string& jeton) {
+    std::lock_guard<std::mutex> l(mu_);
+    conexiuni_[conexiune] = Legare{utilizator, jeton};
+}
+
+Sau<std::string> Nucleu::stareaCurenta() const {
+    json::array agenti;
+    agenti.push_back(json::object{{"id", "velmora"},
+                                  {"nume", "Velmora"},
+                                  {"descriere", "agentul de probă al serviciului local"},
+                                  {"disponibil", true}});
+    std::string server;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        server = adresa_;
+    }
+    return {json::serialize(json::object{{"stare", "conectat"},
+                                         {"server", server},
+                                         {"mesaj", ""},
+                                         {"fragmente", agent_->Fragmente()},
+                                         {"nume_afisat", "Velmora-Beta2.4"},
+                                         {"agenti", std::move(agenti)},
+                                         {"in_coada", 0},
+                                         {"modele", json::array{"velmora-demo"}}}),
+            {}};
+}
+
+void Nucleu::metodeCont() {
+    auto& m = metode_;
+    m["Poarta"] = [this](const ApelServer&) -> Sau<std::string> {
+        return {json::serialize(json::object{{"are_conturi", conturi_.AreConturi()}}), {}};
+    };
+    m["Inregistreaza"] = [this](const ApelServer& a) -> Sau<std::string> {
+        Argumente g(a.arg);
+        const std::string utilizator = g.text("Utilizator");
+        Profil p{g.text("Nume"), g.text("CineSunt"), g.text("CeFac"), g.text("Reguli")};
+        if (g.eroare()) return {{}, g.eroare()};
+        auto jeton = conturi_.Inregistreaza(utilizator, g.text("Parola"), p);
+        if (jeton.eroare) return {{}, jeton.eroare};
+        leaga(a.conexiune, utilizator, jeton.valoare);
+        return {jetonSiUtilizator(jeton.valoare, utilizator), {}};
+    };
+    m["Autentifica"] = [this](const ApelServer& a) -> Sau<std::string> {
+        Argumente g(a.arg);
+        const std::string utilizator = g.text("Utilizator");
+        const std::string parola = g.text("Parola");
+        if (g.eroare()) return {{}, g.eroare()};
+        auto jeton = conturi_.Autentifica(utilizator, parola);
+        if (jeton.eroare) return {{}, jeton.eroare};
+        leaga(a.conexiune, utilizator, jeton.valoare);
+        return {jetonSiUtilizator(jeton.valoare, utilizator), {}};
+    };
+    m["Reataseaza"] = [this](const ApelServer& a) -> Sau<std::string> {
+        Argumente g(a.arg);
+        const std::string jeton = g.text("Jeton");
+        const auto utilizator = conturi_.Sesiune(jeton);
+        if (!utilizator) {
+            return {
+                {},
+                Eroare::cu("sesiune necunoscută sau expirată: trebuie să te conectezi din nou")};
+        }
+        leaga(a.conexiune, *utilizator, jeton);
+        return {"{}", {}};
+    };
+    m["Deconecteaza"] = [this](const ApelServer& a) -> Sau<std::string> {
+        std::string jeton;
+        {
+            std::lock_guard<std::mutex> l(mu_);
+            const auto it = conexiuni_.find(a.conexiune);
+            if (it != conexiuni_.end()) {
+                jeton = it->second.jeton;
+                conexiuni_.erase(it);
+            }
+        }
+        if (!jeton.empty()) conturi_.Deconecteaza(jeton);
+        return {};
+    };
+    m["StareaCurenta"] = [this](const ApelServer&) { return stareaCurenta(); };
+    m["Profil"] = [this](const ApelServer& a) -> Sau<std::string> {
+        if (a.utilizator.empty()) return {{}, Eroare::cu(kNeconectat)};
+        const auto p = conturi_.CitesteProfil(a.utilizator);
+        return {profilJson(a.utilizator, p.value_or(Profil{})), {}};
+    };
+    m["SalveazaProfil"] = [this](const ApelServer& a) -> Sau<std::string> {
+        if (a.utilizator.empty()) return {{}, Eroare::cu(kNeconectat)};
+        Argumente g(a.arg);
+        Profil p{g.text("Nume"), g.text("CineSunt"), g.text("CeFac"), g.text("Reguli")};
+        if (g.eroare()) return {{}, g.eroare()};
+        conturi_.SalveazaProfil(a.utilizator, p);
+        return {profilJson(a.utilizator, p), {}};
+    };
+    m["SchimbaParola"] = [this](const ApelServer& a) -> Sau<std::string> {
+        if (a.utilizator.empty()) return {{}, Eroare::cu(kNeconectat)};
+        Argumente g(a.arg);
+        const std::string veche = g.text("Veche");
+        const std::string noua = g.text("Noua");
+        if (g.eroare()) return {{}, g.eroare()};
+        return {{}, conturi_.SchimbaParola(a.utilizator, veche, noua)};
+    };
+    m["Setari"] = [this](const ApelServer&) -> Sau<std::string> {
+        std::lock_guard<std::mutex> l(mu_);
+        json::object o;
+        for (const auto& [k, v] : setari_) o[k] = v;
+        return {json::serialize(o), {}};
+    };
+    m["SalveazaSetari"] = [this](const ApelServer& a) -> Sau<std::string> {
+        const auto o = ObiectBrut::Citeste(a.arg.empty() ? "{}" : a.arg);
+        if (o.eroare) return {{}, Eroare::cu("setările trebuie să fie un obiect")};
+        std::map<std::string, std::string> noi;
+        for (const auto& membru : o.valoare.membri()) {
+            auto text = DecodeazaText(membru.valoare);
+            if (!text) return {{}, Eroare::cu("setarea " + membru.cheie + " nu este text")};
+            noi[membru.cheie] = std::move(*text);
+        }
+        std::lock_guard<std::mutex> l(mu_);
+        for (auto& [k, v] : noi) setari_[k] = std::move(v);
+        json::object r;
+        for (const auto& [k, v] : setari_) r[k] = v;
+        return {json::serialize(r), {}};
+    };
+}
+
+}  // namespace velmora
