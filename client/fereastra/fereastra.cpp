@@ -18,18 +18,22 @@ namespace {
 const QColor kFundal(247, 244, 238);
 
 // The bridge reaches every operation of the application, so only the embedded page may run in
-// the view; any other address a link leads to opens in the system's browser instead.
+// the view. A link the user follows to any other web address opens in the system's browser;
+// every other navigation away (frames, scripts, redirects) is refused.
 class PaginaProprie : public QWebEnginePage {
   public:
     using QWebEnginePage::QWebEnginePage;
 
   protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType tip,
+                                 bool cadruPrincipal) override {
         if (url.scheme() == QLatin1String(kSchema) && url.host() == QLatin1String(kGazda)) {
             return true;
         }
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
-            url.scheme() == QLatin1String("mailto")) {
+        const bool web = url.scheme() == QLatin1String("http") ||
+                         url.scheme() == QLatin1String("https") ||
+                         url.scheme() == QLatin1String("mailto");
+        if (web && cadruPrincipal && tip == NavigationTypeLinkClicked) {
             QDesktopServices::openUrl(url);
         }
         return false;

@@ -14,17 +14,6 @@
 namespace velmora {
 namespace {
 
-class DepozitGol : public DepozitSecrete {
-  public:
-    Eroare Pune(const std::string&, const std::string&, const std::string&) override {
-        return Eroare::cu("indisponibil");
-    }
-    Sau<std::string> Ia(const std::string&, const std::string&) override {
-        return {{}, Eroare::cu("indisponibil")};
-    }
-    Eroare Sterge(const std::string&, const std::string&) override { return {}; }
-};
-
 struct Raspuns {
     bool ok;
     QString json;
@@ -42,7 +31,7 @@ class PunteTest : public ::testing::Test {
             });
     }
 
-    DepozitGol depozit_;
+    test::DepozitIndisponibil depozit_;
     App app_;
     Punte punte_{app_};
     std::multimap<QString, Raspuns> raspunsuri_;

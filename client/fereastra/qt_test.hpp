@@ -1,17 +1,23 @@
 #pragma once
 // The Qt application object the tests share, and waiting on its event loop.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <functional>
 
+#include "client/aplicatie/depozit_secrete.hpp"
+
 namespace velmora::test {
 
-inline QCoreApplication& aplicatieQt() {
+// Widgets without a display: the dialogs run on Qt's own offscreen platform.
+inline QApplication& aplicatieQt() {
     static int argc = 1;
     static char nume[] = "velmora_fereastra_test";
     static char* argv[] = {nume, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 
@@ -25,5 +31,17 @@ inline bool ruleazaPana(const std::function<bool()>& gata, int ms = 5000) {
     }
     return true;
 }
+
+// A credential store that is never available.
+class DepozitIndisponibil : public DepozitSecrete {
+  public:
+    Eroare Pune(const std::string&, const std::string&, const std::string&) override {
+        return Eroare::cu("indisponibil");
+    }
+    Sau<std::string> Ia(const std::string&, const std::string&) override {
+        return {{}, Eroare::cu("indisponibil")};
+    }
+    Eroare Sterge(const std::string&, const std::string&) override { return {}; }
+};
 
 }  // namespace velmora::test
