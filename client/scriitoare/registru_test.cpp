@@ -80,10 +80,12 @@ TEST(Registru, RefusesTheSheetNamesTheFormatRefuses) {
                                     "VÂNZĂRI", "vânzări"};
     for (const auto& nume : refuzate) {
         EXPECT_TRUE(r.FoaieNoua(nume)) << nume;
-        if (nume != "sheet1") EXPECT_TRUE(r.RedenumesteFoaie("Sheet1", nume)) << nume;
+        if (nume != "sheet1") {
+            EXPECT_TRUE(r.RedenumesteFoaie("Sheet1", nume)) << nume;
+        }
     }
     EXPECT_EQ(r.Foi(), (std::vector<std::string>{"Sheet1", "Vânzări"}));
-    for (const std::string nume :
+    for (const std::string& nume :
          {std::string(31, 'a'), std::string("a'b"), std::string("ăîșțâ")}) {
         EXPECT_FALSE(r.FoaieNoua(nume)) << nume;
     }
@@ -129,6 +131,17 @@ TEST(Registru, WritesInAnyOrderAndStylesMissingCells) {
         EXPECT_EQ(celula(carte, "Sheet1", ref).at("u"), "FFEFEAE0") << ref;
     }
     EXPECT_EQ(celula(carte, "Sheet1", "C3").at("b"), false);
+}
+
+TEST(Registru, CellsModeKeepsSheet1OfAnExistingWorkbook) {
+    DosarTemporar dosar;
+    const std::string cale = dosar / "sheet1.xlsx";
+    ASSERT_FALSE(Registru::Nou().Salveaza(cale));
+    ASSERT_EQ(ScrieExcel(cale, R"({"cells":[{"sheet":"Nou","cell":"A1","value":1}]})"),
+              "am schimbat 1 celule în " + cale);
+    auto r = Registru::Deschide(cale);
+    ASSERT_TRUE(r) << r.eroare.text();
+    EXPECT_EQ(r.valoare.Foi(), (std::vector<std::string>{"Sheet1", "Nou"}));
 }
 
 // A workbook as another program makes it: styles, a chart (with its drawing), several sheets,
@@ -200,7 +213,9 @@ TEST_F(RegistruDeschis, CellsModeKeepsStylesChartsNamesAndOtherSheets) {
     for (const auto& [nume, continut] : inainte) {
         SCOPED_TRACE(nume);
         ASSERT_TRUE(dupa.count(nume));
-        if (!schimbate.count(nume)) EXPECT_EQ(dupa.at(nume), continut);
+        if (!schimbate.count(nume)) {
+            EXPECT_EQ(dupa.at(nume), continut);
+        }
     }
     EXPECT_TRUE(inainte.count("xl/styles.xml") && inainte.count("xl/theme/theme1.xml"));
     EXPECT_TRUE(inainte.count("xl/charts/chart1.xml") && inainte.count("xl/drawings/drawing1.xml"));
