@@ -1,25 +1,45 @@
 #include "client/fereastra/depozit_qtkeychain.hpp"
 
 #include <qt6keychain/keychain.h>
+#include <functional>
 #include <future>
 
 namespace velmora {
 namespace {
 
-Eroare eroareDin(const QKeychain::Job& lucrare) {
-    if (lucrare.error() == QKeychain::NoError) return {};
-    return Eroare::cu(lucrare.errorString().toStdString());
+// Runs one job on the store's thread and waits for its end. `pregateste` fills the job in
+// before it starts; `citeste` takes its answer when it succeeded.
+template <class Job>
+Eroare executa(QObject& context, const std::string& serviciu, const std::string& cont,
+               const std::function<void(Job&)>& pregateste,
+               const std::function<void(Job&)>& citeste) {
+    std::promise<Eroare> terminat;
+    auto rezultat = terminat.get_future();
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            // QtKeychain deletes the job after `finished`.
+            auto* j = new Job(QString::fromStdString(serviciu));
+            j->setAutoDelete(true);
+            j->setInsecureFallback(false);
+            j->setKey(QString::fromStdString(cont));
+            pregateste(*j);
+            QObject::connect(j, &QKeychain::Job::finished, [&terminat, &citeste, j] {
+                if (j->error() != QKeychain::NoError) {
+                    terminat.set_value(Eroare::cu(j->errorString().toStdString()));
+                    return;
+                }
+                citeste(*j);
+                terminat.set_value({});
+            });
+            j->start();
+        },
+        Qt::QueuedConnection);
+    return rezultat.get();
 }
 
-// A job with its service and account; QtKeychain deletes it after `finished`.
 template <class Job>
-Job* lucrareNoua(const std::string& serviciu, const std::string& cont) {
-    auto* j = new Job(QString::fromStdString(serviciu));
-    j->setAutoDelete(true);
-    j->setInsecureFallback(false);
-    j->setKey(QString::fromStdString(cont));
-    return j;
-}
+void nimic(Job&) {}
 
 }  // namespace
 
@@ -34,56 +54,25 @@ DepozitQtKeychain::~DepozitQtKeychain() {
     fir_.wait();
 }
 
-void DepozitQtKeychain::ruleaza(const Lucrare& lucrare) {
-    std::promise<void> terminat;
-    auto rezultat = terminat.get_future();
-    QMetaObject::invokeMethod(
-        &context_, [&lucrare, &terminat] { lucrare([&terminat] { terminat.set_value(); }); },
-        Qt::QueuedConnection);
-    rezultat.wait();
-}
-
 Eroare DepozitQtKeychain::Pune(const std::string& serviciu, const std::string& cont,
                                const std::string& secret) {
-    Eroare e;
-    ruleaza([&](std::function<void()> gata) {
-        auto* j = lucrareNoua<QKeychain::WritePasswordJob>(serviciu, cont);
-        j->setTextData(QString::fromStdString(secret));
-        QObject::connect(j, &QKeychain::Job::finished, [&e, gata](QKeychain::Job* t) {
-            e = eroareDin(*t);
-            gata();
-        });
-        j->start();
-    });
-    return e;
+    using Job = QKeychain::WritePasswordJob;
+    return executa<Job>(
+        context_, serviciu, cont,
+        [&secret](Job& j) { j.setTextData(QString::fromStdString(secret)); }, nimic<Job>);
 }
 
 Sau<std::string> DepozitQtKeychain::Ia(const std::string& serviciu, const std::string& cont) {
+    using Job = QKeychain::ReadPasswordJob;
     Sau<std::string> r;
-    ruleaza([&](std::function<void()> gata) {
-        auto* j = lucrareNoua<QKeychain::ReadPasswordJob>(serviciu, cont);
-        QObject::connect(j, &QKeychain::Job::finished, [&r, gata](QKeychain::Job* t) {
-            r.eroare = eroareDin(*t);
-            if (!r.eroare)
-                r.valoare = static_cast<QKeychain::ReadPasswordJob*>(t)->textData().toStdString();
-            gata();
-        });
-        j->start();
-    });
+    r.eroare = executa<Job>(context_, serviciu, cont, nimic<Job>,
+                            [&r](Job& j) { r.valoare = j.textData().toStdString(); });
     return r;
 }
 
 Eroare DepozitQtKeychain::Sterge(const std::string& serviciu, const std::string& cont) {
-    Eroare e;
-    ruleaza([&](std::function<void()> gata) {
-        auto* j = lucrareNoua<QKeychain::DeletePasswordJob>(serviciu, cont);
-        QObject::connect(j, &QKeychain::Job::finished, [&e, gata](QKeychain::Job* t) {
-            e = eroareDin(*t);
-            gata();
-        });
-        j->start();
-    });
-    return e;
+    using Job = QKeychain::DeletePasswordJob;
+    return executa<Job>(context_, serviciu, cont, nimic<Job>, nimic<Job>);
 }
 
 }  // namespace velmora

@@ -2,7 +2,6 @@
 // The system's credential store through QtKeychain (Secret Service on Linux, Keychain on macOS).
 #include <QObject>
 #include <QThread>
-#include <functional>
 
 #include "client/aplicatie/depozit_secrete.hpp"
 
@@ -20,10 +19,6 @@ class DepozitQtKeychain : public DepozitSecrete {
     Eroare Sterge(const std::string& serviciu, const std::string& cont) override;
 
   private:
-    using Lucrare = std::function<void(std::function<void()> gata)>;
-    // Runs `lucrare` on the store's thread and waits until it calls `gata`.
-    void ruleaza(const Lucrare& lucrare);
-
     // Every job runs on this one thread: QtKeychain queues its jobs in one object that is not
     // safe across threads, and the backends deliver their answers through that thread's loop.
     QThread fir_;
