@@ -23,7 +23,8 @@ def ruleaza(comanda):
     iesire = p.stdout.read().decode()
     if os.waitstatus_to_exitcode(stare) != 0:
         sys.exit("%s a eșuat:\n%s" % (" ".join(comanda), iesire))
-    return durata, folosire.ru_maxrss / 1024, iesire
+    cpu = folosire.ru_utime + folosire.ru_stime
+    return (durata, cpu), folosire.ru_maxrss / 1024, iesire
 
 
 def necomprimat(cale):
@@ -33,17 +34,20 @@ def necomprimat(cale):
 
 def tabel(titlu, randuri):
     print("\n" + titlu + "\n")
-    print("| Writer | Wall time | Peak memory | Package | Uncompressed XML |")
-    print("|---|---:|---:|---:|---:|")
-    for nume, durata, varf, cale in randuri:
+    print("| Writer | Wall time | CPU time | Peak memory | Package | Uncompressed XML |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for nume, (durata, cpu), varf, cale in randuri:
         cale = os.path.join(LUCRU, cale)
-        print("| %s | %.3f s | %.1f MiB | %.1f KiB | %.1f KiB |" % (
-            nume, durata, varf, os.path.getsize(cale) / 1024, necomprimat(cale) / 1024))
+        print("| %s | %.3f s | %.3f s | %.1f MiB | %.1f KiB | %.1f KiB |" % (
+            nume, durata, cpu, varf, os.path.getsize(cale) / 1024, necomprimat(cale) / 1024))
 
 
 def velmora(mod, intrare, iesire):
-    durata, varf, text = ruleaza([BENCH, mod, intrare, iesire])
+    durata, varf, timp = ruleaza([BENCH, mod, intrare, iesire])
+    apel = dict(l.split(" ", 1) for l in timp.strip().splitlines())
+    _, _, text = ruleaza([BENCH, mod, intrare, "memorie-" + iesire, "memorie"])
     camp = dict(l.split(" ", 1) for l in text.strip().splitlines())
+    camp["ms"], camp["cpu_ms"] = apel["ms"], apel["cpu_ms"]
     return durata, varf, camp
 
 
@@ -76,24 +80,30 @@ def main():
                        "iesire-pptxgenjs.pptx"])
     ppt.append(("pptxgenjs " + versiunePptxgenjs(npm), d, v, "iesire-pptxgenjs.pptx"))
 
+    print("Load average at the start: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     tabel("Word, 5,000 blocks (%.0f KiB of Markdown)" % (os.path.getsize(os.path.join(LUCRU, "document.md")) / 1024), word)
     tabel("PowerPoint, 200 slides", ppt)
 
     print("\nThe tool's call alone (inside its process):\n")
-    print("| Call | Time | Resident before | Peak | Peak − before | Uncompressed XML | (Peak − before) / XML | Peak / XML |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("| Call | Wall time | CPU time | Resident before | Peak | Peak − before | Uncompressed XML | (Peak − before) / XML | Peak / XML |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for mod in ("word", "pptx"):
         c = rezultate[mod][2]
         inainte, varf = int(c["rss_inainte_kb"]) / 1024, int(c["rss_varf_kb"]) / 1024
         xml = necomprimat(os.path.join(LUCRU, rezultate[mod][3])) / 1024 / 1024
-        print("| %s | %s ms | %.1f MiB | %.1f MiB | %.1f MiB | %.2f MiB | %.2f | %.2f |" % (
-            mod, c["ms"], inainte, varf, varf - inainte, xml, (varf - inainte) / xml, varf / xml))
+        print("| %s | %s ms | %s ms | %.1f MiB | %.1f MiB | %.1f MiB | %.2f MiB | %.2f | %.2f |" % (
+            mod, c["ms"], c["cpu_ms"], inainte, varf, varf - inainte, xml, (varf - inainte) / xml, varf / xml))
         print("<!-- %s -->" % c["rezultat"], file=sys.stderr)
 
-    for nume, randuri in (("Word", word), ("PowerPoint", ppt)):
-        cel_mai_rapid = min(r[1] for r in randuri[1:])
-        print("\n%s: fastest peer %.3f s, Velmora process %.3f s: %.0fx faster" % (
-            nume, cel_mai_rapid, randuri[0][1], cel_mai_rapid / randuri[0][1]))
+    for nume, mod, randuri in (("Word", "word", word), ("PowerPoint", "pptx", ppt)):
+        for i, fel in ((0, "wall"), (1, "CPU")):
+            cel_mai_rapid = min(r[1][i] for r in randuri[1:])
+            print("\n%s, %s time: fastest peer %.3f s, Velmora process %.3f s: %.0fx faster" % (
+                nume, fel, cel_mai_rapid, randuri[0][1][i], cel_mai_rapid / randuri[0][1][i]))
+        apel = float(rezultate[mod][2]["cpu_ms"]) / 1000
+        cel_mai_rapid = min(r[1][1] for r in randuri[1:])
+        print("\n%s, the call's CPU time against the fastest peer's process: %.0fx" % (
+            nume, cel_mai_rapid / apel))
 
 
 def versiune(comanda):
