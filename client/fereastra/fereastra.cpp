@@ -18,8 +18,8 @@ namespace {
 const QColor kFundal(247, 244, 238);
 
 // The bridge reaches every operation of the application, so only the embedded page may run in
-// the view. A link the user follows to any other web address opens in the system's browser;
-// every other navigation away (frames, scripts, redirects) is refused.
+// the view. A link the user follows to an "https://" address opens in the system's browser,
+// as `DeschideLink` would; every other navigation away (frames, scripts, redirects) is refused.
 class PaginaProprie : public QWebEnginePage {
   public:
     using QWebEnginePage::QWebEnginePage;
@@ -30,10 +30,8 @@ class PaginaProprie : public QWebEnginePage {
         if (url.scheme() == QLatin1String(kSchema) && url.host() == QLatin1String(kGazda)) {
             return true;
         }
-        const bool web = url.scheme() == QLatin1String("http") ||
-                         url.scheme() == QLatin1String("https") ||
-                         url.scheme() == QLatin1String("mailto");
-        if (web && cadruPrincipal && tip == NavigationTypeLinkClicked) {
+        if (url.scheme() == QLatin1String("https") && cadruPrincipal &&
+            tip == NavigationTypeLinkClicked) {
             QDesktopServices::openUrl(url);
         }
         return false;

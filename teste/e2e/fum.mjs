@@ -11,6 +11,7 @@ import {
   bin,
   cuVelmora,
   evalueaza,
+  pauza,
   pornesteXvfb,
 } from './program.mjs';
 
@@ -89,6 +90,12 @@ async function verificaFereastra(display, env) {
     );
     assert.equal(multe.length, 40);
     multe.forEach((r, i) => assert.equal(r, i % 2 ? 'ok:' : 'nu:operație necunoscută: NuExista'));
+
+    // The bridge stays with the embedded page: a script cannot take the view elsewhere.
+    await evalueaza(client, "location.href = 'http://127.0.0.1:1/'; true");
+    await pauza(500);
+    assert.match(await evalueaza(client, 'location.href'), /^velmora:\/\/app\//);
+    assert.equal(await evalueaza(client, "window.velmoraPunte.cheama('Cont')"), '');
 
     const { data } = await client.Page.captureScreenshot({ format: 'png' });
     fs.mkdirSync(artefacte, { recursive: true });
