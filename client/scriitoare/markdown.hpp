@@ -30,5 +30,4 @@ struct bucata {
 std::vector<bloc> blocuriMarkdown(std::string_view text);
 std::vector<bucata> bucatiInline(std::string_view text);
 
-
 }  // namespace velmora
