@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +23,8 @@
 #include "client/unelte/dosar_temporar_test.hpp"
 #include "comun/plic.hpp"
 #include "server/serviciu.hpp"
+
+extern char** environ;
 
 namespace velmora {
 namespace {
@@ -71,6 +76,50 @@ class PeerFix {
     std::atomic<bool> oprit_{false};
     std::atomic<int> cereri_{0};
     std::thread fir_;
+};
+
+// tinyproxy on a free port; its log shows the requests it carried.
+class Tinyproxy {
+  public:
+    Tinyproxy() {
+        {
+            asio::io_context io;
+            tcp::acceptor a(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+            port_ = a.local_endpoint().port();
+        }
+        std::ofstream(d_ / "tinyproxy.conf")
+            << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+            << "Allow 127.0.0.1\nLogLevel Connect\nLogFile \"" << (d_ / "tinyproxy.log") << "\"\n";
+        const std::string conf = d_ / "tinyproxy.conf";
+        char* argv[] = {const_cast<char*>("tinyproxy"), const_cast<char*>("-d"),
+                        const_cast<char*>("-c"), const_cast<char*>(conf.c_str()), nullptr};
+        if (posix_spawnp(&pid_, "tinyproxy", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+        for (int i = 0; i < 200 && pid_ > 0 && !asculta(); ++i) usleep(20000);
+    }
+    ~Tinyproxy() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool gata() const { return pid_ > 0 && asculta(); }
+    std::string adresa() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string jurnal() const {
+        std::ifstream f(d_ / "tinyproxy.log");
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+  private:
+    bool asculta() const {
+        asio::io_context io;
+        tcp::socket s(io);
+        boost::system::error_code ec;
+        s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ec);
+        return !ec;
+    }
+    DosarTemporar d_;
+    uint16_t port_ = 0;
+    pid_t pid_ = -1;
 };
 
 std::string raspunsHttp(const std::string& status, const std::string& tip,
@@ -202,6 +251,19 @@ TEST_F(Incarcare, UnreachableOrMalformedBaseAddresses) {
     EXPECT_PRED2(incepe, TrimiteFisierLa(fisier, "", jeton),
                  "eroare: nu am putut trimite fișierul: ");
     EXPECT_PRED2(incepe, TrimiteFisierLa(fisier, "http://[::1", jeton), "eroare: http://[::1: ");
+}
+
+TEST_F(Incarcare, GoesThroughTheProxyOfTheEnvironment) {
+    Tinyproxy proxy;
+    ASSERT_TRUE(proxy.gata());
+    test::VariabilaMediu p("http_proxy", proxy.adresa());
+    test::VariabilaMediu f1("no_proxy", "");
+    test::VariabilaMediu f2("NO_PROXY", "");
+    const std::string local = d.fisier("prin proxy.txt", "continut");
+    const std::string r = TrimiteFisierLa(local, serviciu.Adresa(), jeton);
+    ASSERT_EQ(r.rfind(serviciu.DosarIncarcari(), 0), 0u) << r;
+    EXPECT_EQ(citeste(r), "continut");
+    EXPECT_NE(proxy.jurnal().find("/incarca?jeton="), std::string::npos) << proxy.jurnal();
 }
 
 class Imagine : public ::testing::Test {
