@@ -189,7 +189,8 @@ void Nucleu::metodeCont() {
         return {json::serialize(o), {}};
     };
     m["SalveazaSetari"] = [this](const ApelServer& a) -> Sau<std::string> {
-        const auto o = ObiectBrut::Citeste(a.arg.empty() ? "{}" : a.arg);
+        const std::string arg = a.arg.empty() ? "{}" : a.arg;  // the reader refers into it
+        const auto o = ObiectBrut::Citeste(arg);
         if (o.eroare) return {{}, Eroare::cu("setările trebuie să fie un obiect")};
         std::map<std::string, std::string> noi;
         for (const auto& membru : o.valoare.membri()) {

@@ -97,8 +97,9 @@ class ConexiuneWs final : public Conexiune, public std::enable_shared_from_this<
         });
     }
 
-    Eroare Citeste(std::string& mesaj) override {
-        return ruleaza([self = this->shared_from_this(), m = &mesaj] { return self->citeste(m); });
+    Eroare Citeste(const std::function<void(const std::string&)>& trateaza) override {
+        return ruleaza(
+            [self = this->shared_from_this(), f = &trateaza] { return self->citeste(f); });
     }
 
     Eroare Scrie(std::string_view text, ms termen) override {
@@ -237,13 +238,18 @@ class ConexiuneWs final : public Conexiune, public std::enable_shared_from_this<
         co_return Eroare{};
     }
 
-    asio::awaitable<Eroare> citeste(std::string* mesaj) {
-        mesaj->clear();
-        error_code ec;
-        auto tampon = asio::dynamic_buffer(*mesaj);
-        co_await ws_->async_read(tampon, asio::redirect_error(kCuEroare, ec));
-        if (ec) co_return eroareRetea(ec);
-        co_return Eroare{};
+    asio::awaitable<Eroare> citeste(const std::function<void(const std::string&)>* trateaza) {
+        std::string mesaj;
+        for (;;) {
+            mesaj.clear();
+            error_code ec;
+            auto tampon = asio::dynamic_buffer(mesaj);
+            co_await ws_->async_read(tampon, asio::redirect_error(kCuEroare, ec));
+            if (ec) co_return eroareRetea(ec);
+            (*trateaza)(mesaj);
+            // Do not keep a huge buffer for the rest of the connection.
+            if (mesaj.capacity() > (1u << 20)) std::string().swap(mesaj);
+        }
     }
 
     // A write past its deadline is cancelled, not the socket closed: the stream then refuses

@@ -3,6 +3,7 @@
 // on the link's I/O thread; these blocking calls are made from the link's tasks.
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +24,10 @@ class Conexiune {
     // TCP, proxy tunnel, TLS and upgrade, all within `termen`. Incoming messages longer than
     // `limita` bytes make the reading fail.
     virtual Eroare Deschide(ms termen, size_t limita) = 0;
-    // The next whole message, text or binary. No deadline: it ends when the socket closes.
-    virtual Eroare Citeste(std::string& mesaj) = 0;
+    // Reads whole messages, text or binary, and hands each to `trateaza` on the I/O thread
+    // (which must not wait), until reading fails; returns that error. No deadline: it ends when
+    // the socket closes.
+    virtual Eroare Citeste(const std::function<void(const std::string&)>& trateaza) = 0;
     // One text message. The caller serialises writes (pings included).
     virtual Eroare Scrie(std::string_view text, ms termen) = 0;
     virtual Eroare Ping(ms termen) = 0;

@@ -167,13 +167,8 @@ struct Legatura::Stare {
         }
         seteazaStare(true, "");
         sarcini.Porneste([this] { reataseaza(); });
-        std::string mesaj;
-        Eroare e;
-        for (;;) {
-            e = c->Citeste(mesaj);
-            if (e) break;
-            trateaza(mesaj);
-        }
+        // Messages are dispatched where they are read, without a hand-over per message.
+        const Eroare e = c->Citeste([this](const std::string& mesaj) { trateaza(mesaj); });
         {
             std::lock_guard<std::mutex> l(mu);
             conectat = false;
@@ -222,7 +217,7 @@ struct Legatura::Stare {
         // Any other failure: the next connection tries again.
     }
 
-    // Runs on the reading task: hands over and returns, never waits.
+    // Runs where the socket is read: hands over and returns, never waits.
     void trateaza(const std::string& mesaj) {
         auto citit = CitestePlic(mesaj);
         if (citit.eroare) return;

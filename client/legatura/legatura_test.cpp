@@ -86,6 +86,7 @@ TEST_F(LegaturaPeServer, ALateAnswerReachesItsCallOnTheNextConnection) {
 
     server_.InchideConexiunile();
     ASSERT_TRUE(gazda_.AsteaptaEvenimente("velmora:legatura", 1, 5s, kDeconectat));
+    ASSERT_TRUE(conectari(2));
     ASSERT_TRUE(server_.AsteaptaConectari(2, 5s));
     server_.TrimiteTuturor(Plic{"raspuns", id, "\"târziu\"", ""});
     const auto r = apel.get();
@@ -154,7 +155,7 @@ TEST_F(LegaturaPeServer, AMessageOverTheLimitEndsTheConnectionAndTheLinkReconnec
     preaMare += "\"}}";
     server_.TrimiteTextTuturor(std::move(preaMare));
     ASSERT_TRUE(gazda_.AsteaptaEvenimente("velmora:legatura", 1, 10s, kDeconectat));
-    ASSERT_TRUE(server_.AsteaptaConectari(2, 5s));
+    ASSERT_TRUE(conectari(2));
     EXPECT_EQ(gazda_.Evenimente("velmora:c").size(), 1u);
     EXPECT_EQ(leg_->Cheama("Ecou", "1").valoare, "1");
 }
