@@ -31,7 +31,7 @@ masoara() {
     local f
     f=$(mktemp)
     /usr/bin/time -f "%e %M" -o "$f" "$@" >/dev/null 2>&1 || true
-    read -r s kb <"$f"
+    read -r s kb < <(tail -n1 "$f")
     rm -f "$f"
     printf '| %s | %s | %d |\n' "$nume" "$s" $((kb / 1024))
 }
