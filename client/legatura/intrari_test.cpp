@@ -155,14 +155,16 @@ TEST_F(CereriDeUnelte, AToolOutsideTheSetIsRefusedAtOnceWithoutAsking) {
     c.Unealta = "sterge_tot";
     trimiteCerere("u1", c);
     trimiteCerereBruta("u2", "[1]");
-    const auto r = rezultate(2);
+    auto r = rezultate(2);
     ASSERT_EQ(r.size(), 2u);
+    // Each runs on its own task: they may finish in either order.
+    if (r[0].ID != "u1") std::swap(r[0], r[1]);
     EXPECT_EQ(r[0].ID, "u1");
-    EXPECT_EQ(rezultat(r[0]).Text, "unealta sterge_tot nu e permisă pe acest calculator");
-    EXPECT_FALSE(rezultat(r[0]).Respins);
     EXPECT_EQ(r[0].Date,
               R"({"text":"unealta sterge_tot nu e permisă pe acest calculator","respins":false})");
+    EXPECT_EQ(r[1].ID, "u2");
     EXPECT_EQ(rezultat(r[1]).Text, "unealta  nu e permisă pe acest calculator");
+    EXPECT_FALSE(rezultat(r[1]).Respins);
     EXPECT_TRUE(gazda_.Cereri().empty());
 }
 
