@@ -15,7 +15,8 @@ App::App(std::vector<std::string> adrese, DepozitSecrete& depozit, std::string f
     gataReatasarea();
 }
 
-App::~App() = default;
+// The link goes first: its tasks may still call back into the fields below.
+App::~App() { leg_.reset(); }
 
 void App::Pornire(Coaja* ctx) {
     ctx_.store(ctx);
