@@ -5,7 +5,6 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 #include <condition_variable>
-#include <ctime>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "comun/plic.hpp"
 #include "server/argumente.hpp"
 #include "server/conturi.hpp"
+#include "server/moment.hpp"
 #include "server/nucleu.hpp"
 
 namespace velmora {
@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 constexpr const char* kNeconectat = "nu ești conectat: trebuie să te conectezi";
 // The client may keep a tool request for up to ten minutes of the user's approval.
 constexpr auto kTermenUnealta = std::chrono::minutes(11);
-
-std::string acum() {
-    const std::time_t t = std::time(nullptr);
-    std::tm u{};
-    gmtime_r(&t, &u);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &u);
-    return b;
-}
 
 struct Mesaj {
     std::string id;
@@ -217,14 +208,14 @@ struct Agent::Stare {
             const auto it = conversatii.find(conv);
             if (it != conversatii.end()) {
                 Conversatie& c = it->second;
-                Mesaj m{idMesaj(), "assistant", raspuns, acum(),
+                Mesaj m{idMesaj(), "assistant", raspuns, MomentUtc(),
                         apeluri.empty() ? json::value() : json::value(apeluri)};
                 c.mesaje.push_back(std::move(m));
                 for (auto& r : rezultate) {
                     r.id = idMesaj();
                     c.mesaje.push_back(std::move(r));
                 }
-                c.atinsa = acum();
+                c.atinsa = MomentUtc();
                 c.ocupata = false;
                 c.oprire = false;
             }
@@ -282,7 +273,7 @@ struct Agent::Stare {
             text = r.valoare.Text;
         }
         eveniment(u, conv, {{"tip", "rezultat"}, {"unealta", p.text}, {"text", text}});
-        rezultate.push_back(Mesaj{{}, "tool", text, acum(), json::object{{"id", idApel}}});
+        rezultate.push_back(Mesaj{{}, "tool", text, MomentUtc(), json::object{{"id", idApel}}});
         const std::string bucata = "Unealta " + p.text + " a răspuns.\n";
         raspuns += bucata;
         return flux(u, conv, "text", bucata);
@@ -346,7 +337,7 @@ std::map<std::string, MetodaServer> Agent::Metode() {
         c.utilizator = a.utilizator;
         c.agent = g.text("Agent");
         if (c.agent.empty()) c.agent = "velmora";
-        c.atinsa = acum();
+        c.atinsa = MomentUtc();
         std::lock_guard<std::mutex> l(s->mu);
         const auto r = json::serialize(inregistrare(c));
         s->conversatii[c.id] = std::move(c);
@@ -418,11 +409,11 @@ std::map<std::string, MetodaServer> Agent::Metode() {
         if (c->ocupata) return {{}, Eroare::cu("agentul lucrează deja în această conversație")};
         c->ocupata = true;
         c->oprire = false;
-        c->atinsa = acum();
+        c->atinsa = MomentUtc();
         if (c->mesaje.empty() && c->titlu == "Conversație nouă") {
             c->titlu = text.substr(0, std::min<size_t>(text.find('\n'), 40));
         }
-        c->mesaje.push_back(Mesaj{s->idMesaj(), "user", text, acum(), nullptr});
+        c->mesaje.push_back(Mesaj{s->idMesaj(), "user", text, MomentUtc(), nullptr});
         s->stringeTure();
         s->ture.emplace_back([s, conexiune = a.conexiune, u = a.utilizator, id, text,
                               gandire = c->gandire, mod = c->mod, n = c->mesaje.size()] {

@@ -6,6 +6,7 @@
 #include "comun/json_brut.hpp"
 #include "server/agent.hpp"
 #include "server/argumente.hpp"
+#include "server/surse.hpp"
 
 namespace velmora {
 namespace {
@@ -33,6 +34,8 @@ Nucleu::Nucleu(Serviciu& serviciu) : serviciu_(serviciu) {
     metodeCont();
     agent_ = std::make_unique<Agent>(serviciu_, *this);
     for (auto& [nume, metoda] : agent_->Metode()) metode_[nume] = std::move(metoda);
+    surse_ = std::make_unique<Surse>(serviciu_);
+    for (auto& [nume, metoda] : surse_->Metode()) metode_[nume] = std::move(metoda);
 }
 
 Nucleu::~Nucleu() = default;
@@ -88,7 +91,7 @@ void Nucleu::leaga(uint64_t conexiune, const std::string& utilizator, const std:
     conexiuni_[conexiune] = Legare{utilizator, jeton};
 }
 
-Sau<std::string> Nucleu::stareaCurenta() const {
+Sau<std::string> Nucleu::stareaCurenta(const std::string& utilizator) const {
     json::array agenti;
     agenti.push_back(json::object{{"id", "velmora"},
                                   {"nume", "Velmora"},
@@ -102,7 +105,7 @@ Sau<std::string> Nucleu::stareaCurenta() const {
     return {json::serialize(json::object{{"stare", "conectat"},
                                          {"server", server},
                                          {"mesaj", ""},
-                                         {"fragmente", agent_->Fragmente()},
+                                         {"fragmente", surse_->Fragmente(utilizator)},
                                          {"nume_afisat", "Velmora-Beta2.4"},
                                          {"agenti", std::move(agenti)},
                                          {"in_coada", 0},
@@ -160,7 +163,7 @@ void Nucleu::metodeCont() {
         if (!jeton.empty()) conturi_.Deconecteaza(jeton);
         return {};
     };
-    m["StareaCurenta"] = [this](const ApelServer&) { return stareaCurenta(); };
+    m["StareaCurenta"] = [this](const ApelServer& a) { return stareaCurenta(a.utilizator); };
     m["Profil"] = [this](const ApelServer& a) -> Sau<std::string> {
         if (a.utilizator.empty()) return {{}, Eroare::cu(kNeconectat)};
         const auto p = conturi_.CitesteProfil(a.utilizator);

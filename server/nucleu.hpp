@@ -12,6 +12,7 @@
 namespace velmora {
 
 class Agent;
+class Surse;
 
 class Nucleu {
   public:
@@ -35,11 +36,12 @@ class Nucleu {
   private:
     void metodeCont();
     void leaga(uint64_t conexiune, const std::string& utilizator, const std::string& jeton);
-    Sau<std::string> stareaCurenta() const;
+    Sau<std::string> stareaCurenta(const std::string& utilizator) const;
 
     Serviciu& serviciu_;
     Conturi conturi_;
     std::unique_ptr<Agent> agent_;
+    std::unique_ptr<Surse> surse_;
 
     mutable std::mutex mu_;
     std::map<std::string, MetodaServer> metode_;
