@@ -299,10 +299,6 @@ void Agent::Opreste() {
     s_->terminate.clear();
 }
 
-int64_t Agent::Fragmente() const {
-    return 0;
-}
-
 std::map<std::string, MetodaServer> Agent::Metode() {
     Stare* s = s_.get();
     std::map<std::string, MetodaServer> m;

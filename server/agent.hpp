@@ -19,8 +19,6 @@ class Agent {
     ~Agent();
     // The remote methods it answers, by name.
     std::map<std::string, MetodaServer> Metode();
-    // Indexed fragments of every knowledge source.
-    int64_t Fragmente() const;
     // Stops every running turn and waits for them.
     void Opreste();
 
