@@ -11,6 +11,7 @@
 #include "client/aplicatie/app.hpp"
 #include "client/aplicatie/coaja_test.hpp"
 #include "client/aplicatie/depozit_test.hpp"
+#include "client/aplicatie/timpi_test.hpp"
 #include "comun/json_brut.hpp"
 #include "comun/json_text.hpp"
 #include "server/serviciu.hpp"
@@ -20,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-Timpi timpiScurte() {
-    Timpi t;
-    t.poarta = 1500ms;
-    t.raspuns = 3s;
-    t.pauza = 100ms;
-    t.deschidere = 1s;
-    t.aprobare = 2s;
-    return t;
-}
 
 std::string text(const json::value& v) {
     return v.is_string() ? std::string(v.get_string()) : "(" + json::serialize(v) + ")";

@@ -11,6 +11,7 @@
 #include "client/aplicatie/app.hpp"
 #include "client/aplicatie/coaja_test.hpp"
 #include "client/aplicatie/depozit_test.hpp"
+#include "client/aplicatie/timpi_test.hpp"
 #include "client/cititoare/ajutor_test.hpp"
 #include "server/serviciu.hpp"
 
@@ -18,15 +19,6 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
-
-Timpi timpiScurte() {
-    Timpi t;
-    t.poarta = 1500ms;
-    t.raspuns = 3s;
-    t.pauza = 100ms;
-    t.deschidere = 1s;
-    return t;
-}
 
 class Surse : public ::testing::Test {
   protected:

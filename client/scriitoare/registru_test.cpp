@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/scriitoare/scrie_excel.hpp"
+#include "client/scriitoare/openpyxl_test.hpp"
 #include "client/scriitoare/test_comun.hpp"
 
 namespace velmora {
@@ -16,27 +17,10 @@ namespace {
 
 namespace json = boost::json;
 using test::citesteZip;
+using test::celula;
+using test::citesteCuOpenpyxl;
 using test::DosarTemporar;
 using test::ruleaza;
-
-json::value citesteCuOpenpyxl(const std::string& cale) {
-    int cod = 0;
-    const std::string iesire = ruleaza(
-        "/usr/bin/python3 " VELMORA_SURSA "/client/scriitoare/registru_citeste.py '" + cale + "'",
-        cod);
-    EXPECT_EQ(cod, 0) << iesire;
-    json::error_code ec;
-    json::value v = json::parse(iesire, ec);
-    EXPECT_FALSE(ec) << iesire;
-    return v;
-}
-
-const json::value& celula(const json::value& carte, const std::string& foaie,
-                          const std::string& ref) {
-    static const json::value lipsa;
-    const auto* c = carte.at("date").at(foaie).at("celule").as_object().if_contains(ref);
-    return c ? *c : lipsa;
-}
 
 std::map<std::string, std::string> parti(const std::string& cale) {
     std::map<std::string, std::string> p;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client/scriitoare/scrie_excel.hpp"
+#include "client/scriitoare/openpyxl_test.hpp"
 #include "client/scriitoare/test_comun.hpp"
 
 namespace velmora {
@@ -17,31 +18,11 @@ namespace {
 
 namespace json = boost::json;
 using test::citesteTot;
+using test::celula;
+using test::citesteCuOpenpyxl;
 using test::DosarTemporar;
 using test::ruleaza;
 using test::scrieTot;
-
-// What openpyxl sees in the workbook at `cale` (see registru_citeste.py).
-json::value citesteCuOpenpyxl(const std::string& cale) {
-    int cod = 0;
-    const std::string iesire = ruleaza(
-        "/usr/bin/python3 " VELMORA_SURSA "/client/scriitoare/registru_citeste.py '" + cale + "'",
-        cod);
-    EXPECT_EQ(cod, 0) << iesire;
-    json::error_code ec;
-    json::value v = json::parse(iesire, ec);
-    EXPECT_FALSE(ec) << iesire;
-    return v;
-}
-
-const json::value& celula(const json::value& carte, const std::string& foaie,
-                          const std::string& ref) {
-    static const json::value lipsa;
-    const auto* f = carte.at("date").as_object().if_contains(foaie);
-    if (!f) return lipsa;
-    const auto* c = f->at("celule").as_object().if_contains(ref);
-    return c ? *c : lipsa;
-}
 
 std::string text(const json::value& v) {
     return json::serialize(v);
