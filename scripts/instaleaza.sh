@@ -14,6 +14,8 @@ pachete=(
   tinyproxy gnome-keyring dbus libsecret-tools python3 python3-openpyxl python3-docx
   libreoffice-impress libreoffice-writer poppler-utils xvfb xauth chromium
   zip unzip ca-certificates openssl curl fonts-dejavu-core
+  # packaging
+  dpkg-dev desktop-file-utils
 )
 
 lipsa=()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,6 +44,7 @@ int ruleaza(const char* program, std::vector<std::string> adrese) {
     static int numarQt = 3;
     auto qt = std::make_unique<QApplication>(numarQt, argumenteQt);
     QGuiApplication::setDesktopFileName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictograma/velmora.png")));
 
     DepozitQtKeychain depozit;
     App app(std::move(adrese), depozit, fisierSesiune());
