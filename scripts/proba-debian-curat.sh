@@ -10,6 +10,7 @@ deb=$(realpath "${1:-$(ls build/velmora_*_amd64.deb | head -1)}")
 command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
 
 radacina=$(mktemp -d /var/tmp/velmora-debian12.XXXXXX)
+chmod 755 "$radacina"
 montate=()
 curata() {
   pkill -f "$radacina/" 2>/dev/null || true
