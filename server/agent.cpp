@@ -12,6 +12,7 @@
 #include "comun/plic.hpp"
 #include "server/argumente.hpp"
 #include "server/conturi.hpp"
+#include "server/json_citire.hpp"
 #include "server/moment.hpp"
 #include "server/nucleu.hpp"
 
@@ -220,6 +221,7 @@ struct Agent::Stare {
                 c.oprire = false;
             }
         }
+        nucleu.Persista();
         if (oprita) eveniment(u, conv, {{"tip", "oprit"}});
         if (!eroare.empty()) eveniment(u, conv, {{"tip", "eroare"}, {"text", eroare}});
         eveniment(u, conv, {{"tip", "inchis"}});
@@ -297,6 +299,61 @@ void Agent::Opreste() {
     for (auto& t : ture) t.join();
     std::lock_guard<std::mutex> l(s_->mu);
     s_->terminate.clear();
+}
+
+json::value Agent::Exporta() const {
+    std::lock_guard<std::mutex> l(s_->mu);
+    json::array lista;
+    for (const auto& [id, c] : s_->conversatii) {
+        json::object o = inregistrare(c);
+        o["utilizator"] = c.utilizator;
+        json::array mesaje;
+        for (const auto& m : c.mesaje) mesaje.push_back(inregistrare(m));
+        o["mesaje"] = std::move(mesaje);
+        lista.push_back(std::move(o));
+    }
+    return json::object{{"urmatorul_mesaj", static_cast<int64_t>(s_->urmatorulMesaj)},
+                        {"conversatii", std::move(lista)}};
+}
+
+Eroare Agent::Importa(const json::value& v) {
+    const auto* o = v.if_object();
+    const auto* lista = o ? o->if_contains("conversatii") : nullptr;
+    const auto* urmatorul = o ? o->if_contains("urmatorul_mesaj") : nullptr;
+    if (!lista || !lista->is_array() || !urmatorul || !urmatorul->is_int64()) {
+        return Eroare::cu("conversațiile din starea salvată nu se pot citi");
+    }
+    std::map<std::string, Conversatie> noi;
+    for (const auto& brut : lista->get_array()) {
+        const auto* x = brut.if_object();
+        const auto* gandire = x ? x->if_contains("gandire") : nullptr;
+        const auto* mesaje = x ? x->if_contains("mesaje") : nullptr;
+        if (!gandire || !gandire->is_bool() || !mesaje || !mesaje->is_array()) {
+            return Eroare::cu("o conversație din starea salvată nu se poate citi");
+        }
+        Conversatie c;
+        c.id = TextDin(*x, "id");
+        c.utilizator = TextDin(*x, "utilizator");
+        c.agent = TextDin(*x, "agent");
+        c.titlu = TextDin(*x, "titlu");
+        c.model = TextDin(*x, "model");
+        c.mod = TextDin(*x, "mod");
+        c.acces = TextDin(*x, "acces");
+        c.gandire = gandire->get_bool();
+        c.atinsa = TextDin(*x, "atinsa");
+        for (const auto& bm : mesaje->get_array()) {
+            const auto* m = bm.if_object();
+            if (!m) return Eroare::cu("un mesaj din starea salvată nu se poate citi");
+            const auto* unelte = m->if_contains("unelte");
+            c.mesaje.push_back(Mesaj{TextDin(*m, "id"), TextDin(*m, "rol"), TextDin(*m, "text"),
+                                     TextDin(*m, "creat"), unelte ? *unelte : json::value()});
+        }
+        noi[c.id] = std::move(c);
+    }
+    std::lock_guard<std::mutex> l(s_->mu);
+    s_->conversatii = std::move(noi);
+    s_->urmatorulMesaj = static_cast<uint64_t>(urmatorul->get_int64());
+    return {};
 }
 
 std::map<std::string, MetodaServer> Agent::Metode() {

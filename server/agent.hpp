@@ -2,6 +2,7 @@
 // Conversations and the scripted agent of the stand-in service. A turn ("Trimite") streams
 // conversation events to the user's connections; lines of the message written as
 // "/unealta NAME {json}" make the agent ask the client to run that tool (see README.md).
+#include <boost/json/value.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +22,10 @@ class Agent {
     std::map<std::string, MetodaServer> Metode();
     // Stops every running turn and waits for them.
     void Opreste();
+    // Every conversation with its messages as JSON, and back; `Importa` replaces them all.
+    // A turn that was running is not part of it: its conversation comes back idle.
+    boost::json::value Exporta() const;
+    Eroare Importa(const boost::json::value& v);
 
   private:
     struct Stare;

@@ -3,9 +3,16 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <boost/json/object.hpp>
+
+#include "server/json_citire.hpp"
 
 namespace velmora {
 namespace {
+
+namespace json = boost::json;
 
 constexpr int kIteratii = 100000;
 constexpr size_t kLungimeHash = 32;
@@ -30,16 +37,57 @@ bool parolaCorecta(const std::string& parola, const std::string& sare, const std
     return h.size() == hash.size() && CRYPTO_memcmp(h.data(), hash.data(), h.size()) == 0;
 }
 
+std::string hashJeton(const std::string& jeton) {
+    unsigned char h[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(jeton.data()), jeton.size(), h);
+    return Hex(std::string(reinterpret_cast<const char*>(h), sizeof h));
+}
+
+int64_t acumMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
-std::string HexAleator(size_t octeti) {
+std::string Hex(const std::string& octeti) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string s;
-    for (unsigned char c : octetiAleatori(octeti)) {
+    for (unsigned char c : octeti) {
         s.push_back(kHex[c >> 4]);
         s.push_back(kHex[c & 0xF]);
     }
     return s;
+}
+
+std::optional<std::string> DinHex(const std::string& hex) {
+    const auto cifra = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    if (hex.size() % 2) return std::nullopt;
+    std::string r;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int a = cifra(hex[i]), b = cifra(hex[i + 1]);
+        if (a < 0 || b < 0) return std::nullopt;
+        r.push_back(static_cast<char>(a * 16 + b));
+    }
+    return r;
+}
+
+std::string HexAleator(size_t octeti) {
+    return Hex(octetiAleatori(octeti));
+}
+
+void Conturi::SeteazaDurata(std::chrono::milliseconds durata) {
+    std::lock_guard<std::mutex> l(mu_);
+    durata_ = durata;
+}
+
+bool Conturi::expirata(const Sesiune_& s) const {
+    return durata_.count() > 0 && acumMs() - s.creataMs >= durata_.count();
 }
 
 bool Conturi::AreConturi() const {
@@ -49,7 +97,7 @@ bool Conturi::AreConturi() const {
 
 std::string Conturi::jetonNou(const std::string& utilizator) {
     std::string jeton = HexAleator(32);
-    sesiuni_[jeton] = utilizator;
+    sesiuni_[hashJeton(jeton)] = Sesiune_{utilizator, acumMs()};
     return jeton;
 }
 
@@ -119,15 +167,17 @@ Eroare Conturi::SchimbaParola(const std::string& utilizator, const std::string& 
 }
 
 std::optional<std::string> Conturi::Sesiune(const std::string& jeton) const {
+    const std::string cheie = hashJeton(jeton);
     std::lock_guard<std::mutex> l(mu_);
-    const auto it = sesiuni_.find(jeton);
-    if (it == sesiuni_.end()) return std::nullopt;
-    return it->second;
+    const auto it = sesiuni_.find(cheie);
+    if (it == sesiuni_.end() || expirata(it->second)) return std::nullopt;
+    return it->second.utilizator;
 }
 
 void Conturi::Deconecteaza(const std::string& jeton) {
+    const std::string cheie = hashJeton(jeton);
     std::lock_guard<std::mutex> l(mu_);
-    sesiuni_.erase(jeton);
+    sesiuni_.erase(cheie);
 }
 
 std::optional<Profil> Conturi::CitesteProfil(const std::string& utilizator) const {
@@ -141,6 +191,56 @@ void Conturi::SalveazaProfil(const std::string& utilizator, const Profil& p) {
     std::lock_guard<std::mutex> l(mu_);
     const auto it = conturi_.find(utilizator);
     if (it != conturi_.end()) it->second.profil = p;
+}
+
+json::value Conturi::Exporta() const {
+    std::lock_guard<std::mutex> l(mu_);
+    json::object conturi;
+    for (const auto& [nume, c] : conturi_) {
+        conturi[nume] = json::object{{"sare", Hex(c.sare)},      {"hash", Hex(c.hash)},
+                                     {"nume", c.profil.nume},    {"cine_sunt", c.profil.cineSunt},
+                                     {"ce_fac", c.profil.ceFac}, {"reguli", c.profil.reguli}};
+    }
+    // Expired sessions are dropped here, so the file does not grow with them.
+    json::object sesiuni;
+    for (const auto& [cheie, s] : sesiuni_) {
+        if (expirata(s)) continue;
+        sesiuni[cheie] = json::object{{"utilizator", s.utilizator}, {"creata_ms", s.creataMs}};
+    }
+    return json::object{{"conturi", std::move(conturi)}, {"sesiuni", std::move(sesiuni)}};
+}
+
+Eroare Conturi::Importa(const json::value& v) {
+    const auto* o = v.if_object();
+    const auto* conturi = o ? o->if_contains("conturi") : nullptr;
+    const auto* sesiuni = o ? o->if_contains("sesiuni") : nullptr;
+    if (!conturi || !conturi->is_object() || !sesiuni || !sesiuni->is_object()) {
+        return Eroare::cu("conturile din starea salvată nu se pot citi");
+    }
+    std::map<std::string, Cont> noi;
+    for (const auto& [nume, brut] : conturi->get_object()) {
+        const auto* c = brut.if_object();
+        if (!c) return Eroare::cu("contul " + std::string(nume) + " nu se poate citi");
+        const auto sare = DinHex(TextDin(*c, "sare"));
+        const auto hash = DinHex(TextDin(*c, "hash"));
+        if (!sare || !hash || hash->size() != kLungimeHash) {
+            return Eroare::cu("contul " + std::string(nume) + " nu are o parolă validă");
+        }
+        noi[std::string(nume)] = Cont{*sare, *hash,
+                                      Profil{TextDin(*c, "nume"), TextDin(*c, "cine_sunt"),
+                                             TextDin(*c, "ce_fac"), TextDin(*c, "reguli")}};
+    }
+    std::map<std::string, Sesiune_> sesiuniNoi;
+    for (const auto& [cheie, brut] : sesiuni->get_object()) {
+        const auto* s = brut.if_object();
+        const auto* creata = s ? s->if_contains("creata_ms") : nullptr;
+        if (!creata || !creata->is_int64()) return Eroare::cu("o sesiune nu se poate citi");
+        sesiuniNoi[std::string(cheie)] = Sesiune_{TextDin(*s, "utilizator"), creata->get_int64()};
+    }
+    std::lock_guard<std::mutex> l(mu_);
+    conturi_ = std::move(noi);
+    sesiuni_ = std::move(sesiuniNoi);
+    return {};
 }
 
 }  // namespace velmora

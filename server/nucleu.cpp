@@ -1,7 +1,14 @@
 #include "server/nucleu.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "comun/json_brut.hpp"
 #include "server/agent.hpp"
@@ -26,6 +33,28 @@ std::string profilJson(const std::string& utilizator, const Profil& p) {
                                         {"cine_sunt", p.cineSunt},
                                         {"ce_fac", p.ceFac},
                                         {"reguli", p.reguli}});
+}
+
+// Writes `text` beside `cale`, flushes it to disk and renames it over `cale`: a reader (or a
+// restart after a crash) sees the old state or the new one, never half of one. The file holds
+// password hashes, so only its owner may read it.
+Eroare scrieAtomic(const std::string& cale, const std::string& text) {
+    const std::string temporar = cale + ".tmp-" + HexAleator(4);
+    const int fd = ::open(temporar.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Eroare::cu("nu pot scrie " + temporar);
+    size_t scris = 0;
+    while (scris < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + scris, text.size() - scris);
+        if (n <= 0) break;
+        scris += static_cast<size_t>(n);
+    }
+    const bool bun = scris == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!bun || std::rename(temporar.c_str(), cale.c_str()) != 0) {
+        std::remove(temporar.c_str());
+        return Eroare::cu("nu pot scrie " + cale);
+    }
+    return {};
 }
 
 }  // namespace
@@ -53,7 +82,74 @@ Sau<std::string> Nucleu::Executa(const ApelServer& apel) {
         if (it != metode_.end()) m = it->second;
     }
     if (!m) return {{}, Eroare::cu("metodă necunoscută: " + apel.metoda)};
-    return m(apel);
+    auto r = m(apel);
+    Persista();
+    return r;
+}
+
+bool Nucleu::SesiuneExpirata(uint64_t conexiune) {
+    std::string jeton;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        const auto it = conexiuni_.find(conexiune);
+        if (it == conexiuni_.end() || it->second.jeton.empty()) return false;
+        jeton = it->second.jeton;
+    }
+    if (conturi_.Sesiune(jeton)) return false;
+    std::lock_guard<std::mutex> l(mu_);
+    const auto it = conexiuni_.find(conexiune);
+    if (it != conexiuni_.end() && it->second.jeton == jeton) conexiuni_.erase(it);
+    return true;
+}
+
+Eroare Nucleu::FolosesteFisierulDeStare(const std::string& fisier) {
+    std::ifstream in(fisier, std::ios::binary);
+    if (in) {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        boost::system::error_code ec;
+        const json::value v = json::parse(ss.str(), ec);
+        const auto* o = v.if_object();
+        if (ec || !o) return Eroare::cu("starea din " + fisier + " nu este un obiect JSON");
+        const json::value gol;
+        const auto parte = [&](const char* cheie) -> const json::value& {
+            const auto* p = o->if_contains(cheie);
+            return p ? *p : gol;
+        };
+        if (auto e = conturi_.Importa(parte("conturi"))) return e;
+        if (auto e = agent_->Importa(parte("conversatii"))) return e;
+        if (auto e = surse_->Importa(parte("surse"))) return e;
+        const auto* setari = parte("setari").if_object();
+        if (!setari) return Eroare::cu("setările din starea salvată nu se pot citi");
+        std::lock_guard<std::mutex> l(mu_);
+        setari_.clear();
+        for (const auto& [k, val] : *setari) {
+            if (val.is_string()) setari_[std::string(k)] = std::string(val.get_string());
+        }
+    }
+    {
+        std::lock_guard<std::mutex> l(muFisier_);
+        fisier_ = fisier;
+    }
+    Persista();
+    return {};
+}
+
+void Nucleu::Persista() {
+    std::lock_guard<std::mutex> scriere(muFisier_);
+    if (fisier_.empty()) return;
+    json::object setari;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        for (const auto& [k, v] : setari_) setari[k] = v;
+    }
+    const std::string text = json::serialize(json::object{{"conturi", conturi_.Exporta()},
+                                                          {"conversatii", agent_->Exporta()},
+                                                          {"surse", surse_->Exporta()},
+                                                          {"setari", std::move(setari)}});
+    if (text == scris_) return;
+    // A failed write is tried again at the next change; the service keeps working from memory.
+    if (!scrieAtomic(fisier_, text)) scris_ = text;
 }
 
 std::string Nucleu::UtilizatorConexiunii(uint64_t conexiune) const {

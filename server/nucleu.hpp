@@ -29,6 +29,14 @@ class Nucleu {
     std::vector<uint64_t> ConexiunileLui(const std::string& utilizator) const;
 
     void SeteazaAdresa(const std::string& adresa);
+    // From now on every change is written to `fisier` (atomically: a temporary file renamed
+    // over it); what the file holds, when it exists, is loaded first.
+    Eroare FolosesteFisierulDeStare(const std::string& fisier);
+    // Writes the state when a file is in use and something changed since the last write.
+    void Persista();
+    // True when the connection was signed in with a token that is no longer live; the
+    // connection then acts for nobody.
+    bool SesiuneExpirata(uint64_t conexiune);
     // Ends the agent's running turns; called before the network stops.
     void Opreste();
     Conturi& conturi() { return conturi_; }
@@ -52,6 +60,10 @@ class Nucleu {
     std::map<uint64_t, Legare> conexiuni_;
     std::map<std::string, std::string> setari_;
     std::string adresa_;
+
+    std::mutex muFisier_;  // one write at a time, so an older state never lands last
+    std::string fisier_;
+    std::string scris_;  // the text last written
 };
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // velmora-server: the stand-in agent service for the local demo and the tests.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,10 +14,14 @@ void ajutor() {
     std::puts(
         "folosire: velmora-server [--adresa GAZDA:PORT] [--certificat FISIER.pem --cheie "
         "FISIER.pem] [--incarcari DOSAR]\n"
+        "                     [--stare FISIER] [--durata-sesiune SECUNDE]\n"
         "  --adresa      unde ascultă (implicit 127.0.0.1:7788)\n"
         "  --certificat  lanțul de certificate PEM: cu --cheie, serviciul vorbește TLS\n"
         "  --cheie       cheia privată PEM\n"
-        "  --incarcari   dosarul fișierelor încărcate (implicit unul temporar nou)");
+        "  --incarcari   dosarul fișierelor încărcate (implicit unul temporar nou)\n"
+        "  --stare       fișierul JSON în care se păstrează conturile, sesiunile, conversațiile,\n"
+        "                setările și sursele între porniri (implicit totul stă în memorie)\n"
+        "  --durata-sesiune  după câte secunde expiră o sesiune (implicit niciodată)");
 }
 
 // A 1x1 PNG, so that "/captura/demo.png" shows something in the demo.
@@ -42,6 +48,16 @@ int main(int argc, char** argv) {
             o.cheie = argv[++i];
         } else if (a == "--incarcari" && areValoare) {
             o.dosarIncarcari = argv[++i];
+        } else if (a == "--stare" && areValoare) {
+            o.fisierStare = argv[++i];
+        } else if (a == "--durata-sesiune" && areValoare) {
+            char* capat = nullptr;
+            const double secunde = std::strtod(argv[++i], &capat);
+            if (capat == argv[i] || *capat != '\0' || !(secunde > 0) || secunde > 1e9) {
+                std::fprintf(stderr, "--durata-sesiune vrea un număr pozitiv de secunde\n");
+                return 2;
+            }
+            o.durataSesiune = std::chrono::milliseconds(static_cast<int64_t>(secunde * 1000));
         } else {
             ajutor();
             return a == "--ajutor" || a == "-h" || a == "--help" ? 0 : 2;

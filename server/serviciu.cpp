@@ -59,7 +59,15 @@ class ConexiuneServer {
     virtual ~ConexiuneServer() = default;
     virtual void Trimite(std::string text, bool binar) = 0;
     virtual void Inchide() = 0;
+    // Closes once everything sent so far has been written.
+    virtual void InchideDupaTrimitere() = 0;
 };
+
+// What a connection whose session expired may still do: sign in again, or leave.
+bool faraSesiune(const std::string& metoda) {
+    return metoda == "Poarta" || metoda == "Autentifica" || metoda == "Inregistreaza" ||
+           metoda == "Reataseaza" || metoda == "Deconecteaza";
+}
 
 }  // namespace
 
@@ -117,6 +125,7 @@ struct Serviciu::Stare {
             std::lock_guard<std::mutex> l(mu);
             conexiuni.erase(id);
         }
+        cvConectari.notify_all();
         nucleu.ConexiuneInchisa(id);
     }
 
@@ -154,8 +163,16 @@ struct Serviciu::Stare {
     void executa(uint64_t id, const Plic& p) {
         Plic raspuns{std::string(kRaspuns), p.ID, {}, {}};
         const auto apel = CitesteApel(p.Date);
+        const bool expirata = nucleu.SesiuneExpirata(id);
         if (apel.eroare) {
             raspuns.Er = "apel nevalid: " + apel.eroare.text();
+        } else if (expirata && !faraSesiune(apel.valoare.Metoda)) {
+            raspuns.Er = "sesiunea a expirat: trebuie să te conectezi din nou";
+            if (auto c = conexiunea(id)) {
+                c->Trimite(ScriePlic(raspuns), false);
+                c->InchideDupaTrimitere();
+            }
+            return;
         } else {
             const ApelServer a{id, p.ID, apel.valoare.Metoda, apel.valoare.Arg,
                                nucleu.UtilizatorConexiunii(id)};
@@ -338,9 +355,16 @@ class ConexiuneWs final : public ConexiuneServer,
     }
 
     void Inchide() override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->inchide(); });
+    }
+
+    void InchideDupaTrimitere() override {
         asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
-            error_code ec;
-            beast::get_lowest_layer(self->ws_).close(ec);
+            if (self->scrie_) {
+                self->inchideLaFinal_ = true;
+            } else {
+                self->inchide();
+            }
         });
     }
 
@@ -359,6 +383,12 @@ class ConexiuneWs final : public ConexiuneServer,
             }
         }
         scrie_ = false;
+        if (inchideLaFinal_) inchide();
+    }
+
+    void inchide() {
+        error_code ec;
+        beast::get_lowest_layer(ws_).close(ec);
     }
 
     Serviciu::Stare& s_;
@@ -366,6 +396,7 @@ class ConexiuneWs final : public ConexiuneServer,
     std::deque<std::pair<std::string, bool>> coada_;
     bool scrie_ = false;
     bool inchisa_ = false;
+    bool inchideLaFinal_ = false;
 };
 
 }  // namespace
@@ -418,6 +449,10 @@ Serviciu::~Serviciu() {
 
 Eroare Serviciu::Porneste() {
     if (s_->pornit) return Eroare::cu("serviciul rulează deja");
+    s_->nucleu.conturi().SeteazaDurata(s_->opt.durataSesiune);
+    if (!s_->opt.fisierStare.empty()) {
+        if (auto e = s_->nucleu.FolosesteFisierulDeStare(s_->opt.fisierStare)) return e;
+    }
     error_code ec;
     if (!s_->opt.certificat.empty() && !s_->opt.cheie.empty()) {
         s_->tls.emplace(ssl::context::tls_server);
@@ -465,7 +500,19 @@ void Serviciu::Opreste() {
         asteptari.swap(s_->asteptari);
     }
     for (auto& [id, coada] : asteptari) coada->Pune({{}, Eroare::cu("serviciul s-a oprit")});
+    // The turns end first and tell their users so; each connection closes once that news is
+    // written, so a client sees its turn end rather than a turn that never finishes.
     s_->nucleu.Opreste();
+    std::vector<std::shared_ptr<ConexiuneServer>> toate;
+    {
+        std::lock_guard<std::mutex> l(s_->mu);
+        for (auto& [id, c] : s_->conexiuni) toate.push_back(c);
+    }
+    for (auto& c : toate) c->InchideDupaTrimitere();
+    {
+        std::unique_lock<std::mutex> l(s_->mu);
+        s_->cvConectari.wait_for(l, std::chrono::seconds(2), [&] { return s_->conexiuni.empty(); });
+    }
     InchideConexiunile();
     s_->lucratori.join();
     s_->lucru.reset();

@@ -21,6 +21,14 @@ struct OptiuniServiciu {
     std::string certificat;  // PEM chain and key: when both are set, TLS (https and wss)
     std::string cheie;
     std::string dosarIncarcari;  // "" : a fresh folder under the system's temporary folder
+    // "": everything lives in memory. Otherwise accounts, sessions, conversations, settings and
+    // sources are loaded from this JSON file at start and written back on every change, so a
+    // restarted service keeps its users signed in.
+    std::string fisierStare;
+    // Tokens older than this are refused, as an expired session is; zero: they never expire.
+    // A connection whose token expires gets its next call refused and is then closed, so that
+    // the client re-attaches and learns that it must sign in again.
+    std::chrono::milliseconds durataSesiune{0};
 };
 
 // One remote call as a method handler sees it.

@@ -269,6 +269,14 @@ TEST_F(ConversatiiPrinLegatura, StoppingATurnEndsItWithOpritAndInchis) {
     EXPECT_EQ(a_doua[a_doua.size() - 2].at("text"), "model indisponibil");
 }
 
+TEST_F(ConversatiiPrinLegatura, AStoppingServiceTellsTheClientThatTheTurnEnded) {
+    cheama("Trimite", {{"ID", conv_}, {"Text", "/asteapta 10000"}});
+    ASSERT_TRUE(gazda_.AsteaptaEvenimente("velmora:" + conv_, 1, 5s, "\"coada\""));
+    server_.Opreste();
+    const auto ev = tura();
+    EXPECT_EQ(tipuri(ev), (std::vector<std::string>{"coada", "oprit", "inchis"}));
+}
+
 TEST_F(ConversatiiPrinLegatura, StoppingTheServiceEndsATurnWaitingForATool) {
     gazda_.Aprobari(true, true, 1500ms);
     cheama("Trimite", {{"ID", conv_}, {"Text", "/unealta list_dir {\"path\":\"/\"}"}});

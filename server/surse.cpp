@@ -8,6 +8,7 @@
 
 #include "comun/plic.hpp"
 #include "server/argumente.hpp"
+#include "server/json_citire.hpp"
 #include "server/moment.hpp"
 
 namespace velmora {
@@ -112,6 +113,44 @@ int64_t Surse::Fragmente(const std::string& utilizator) const {
         if (s.utilizator == utilizator && s.activa) total += s.fragmente;
     }
     return total;
+}
+
+json::value Surse::Exporta() const {
+    std::lock_guard<std::mutex> l(s_->mu);
+    json::array lista;
+    for (const auto& s : s_->surse) {
+        json::object o = caJson(s);
+        o["utilizator"] = s.utilizator;
+        lista.push_back(std::move(o));
+    }
+    return json::object{{"urmatoarea", static_cast<int64_t>(s_->urmatoarea)},
+                        {"surse", std::move(lista)}};
+}
+
+Eroare Surse::Importa(const json::value& v) {
+    const auto* o = v.if_object();
+    const auto* lista = o ? o->if_contains("surse") : nullptr;
+    const auto* urmatoarea = o ? o->if_contains("urmatoarea") : nullptr;
+    if (!lista || !lista->is_array() || !urmatoarea || !urmatoarea->is_int64()) {
+        return Eroare::cu("sursele din starea salvată nu se pot citi");
+    }
+    std::vector<Sursa> noi;
+    for (const auto& brut : lista->get_array()) {
+        const auto* x = brut.if_object();
+        const auto* fragmente = x ? x->if_contains("fragmente") : nullptr;
+        const auto* activa = x ? x->if_contains("activa") : nullptr;
+        if (!fragmente || !fragmente->is_int64() || !activa || !activa->is_bool()) {
+            return Eroare::cu("o sursă din starea salvată nu se poate citi");
+        }
+        noi.push_back(Sursa{TextDin(*x, "id"), TextDin(*x, "utilizator"), TextDin(*x, "nume"),
+                            TextDin(*x, "tip"), TextDin(*x, "cale"), TextDin(*x, "colectie"),
+                            TextDin(*x, "descriere"), TextDin(*x, "detalii"),
+                            fragmente->get_int64(), TextDin(*x, "indexata"), activa->get_bool()});
+    }
+    std::lock_guard<std::mutex> l(s_->mu);
+    s_->surse = std::move(noi);
+    s_->urmatoarea = static_cast<uint64_t>(urmatoarea->get_int64());
+    return {};
 }
 
 std::map<std::string, MetodaServer> Surse::Metode() {

@@ -1,6 +1,7 @@
 #pragma once
 // Knowledge sources of the stand-in service: per user, in memory. The client sends the texts
 // it read; the service keeps only the fragment counts, which is all the page shows.
+#include <boost/json/value.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@ class Surse {
     std::map<std::string, MetodaServer> Metode();
     // Fragments of the user's active sources.
     int64_t Fragmente(const std::string& utilizator) const;
+    // Every user's sources as JSON, and back; `Importa` replaces them all.
+    boost::json::value Exporta() const;
+    Eroare Importa(const boost::json::value& v);
 
   private:
     struct Stare;
