@@ -74,6 +74,23 @@ describe('a streamed turn', () => {
     await p.inchide();
   });
 
+  it('reads the list and the messages again once the session is re-attached after an outage', async () => {
+    const p = await conversatieDeschisa();
+    await trimite(p, 'salut');
+    // The turn ends as the service goes away: both reloads come back empty.
+    await seteaza(p, 'Mesaje', { ok: [] });
+    await seteaza(p, 'Conversatii', { ok: [] });
+    await ev(p, { tip: 'inchis' });
+    await p.getByText('Nicio conversație încă.').waitFor();
+    await seteaza(p, 'Mesaje', { ok: [{ id: 'm1', rol: 'user', text: 'salut păstrat', creat: new Date().toISOString() }] });
+    await seteaza(p, 'Conversatii', { ok: [conversatie('c1', 'Înapoi în listă')] });
+    await emite(p, 'velmora:sesiune', { vie: true });
+    await p.locator('.deschide', { hasText: 'Înapoi în listă' }).waitFor();
+    await p.getByText('salut păstrat').waitFor();
+    await p.locator('.titlu-conv', { hasText: 'Înapoi în listă' }).waitFor();
+    await p.inchide();
+  });
+
   it('completes the later of two running steps of one tool and ignores a result with no running step', async () => {
     const p = await conversatieDeschisa();
     await trimite(p, 'caută');

@@ -76,6 +76,7 @@ export class StareConversatii {
   #agent: string;
   #faraConversatie: (() => void) | null = null;
   #faraAprobari: (() => void) | null = null;
+  #faraSesiune: (() => void) | null = null;
   #raspunde = false;
   #distrus = false;
   // Text and thinking pieces arrive by the thousand; they reach the view once per frame.
@@ -99,6 +100,9 @@ export class StareConversatii {
       const c = citesteCerere(p);
       if (c) this.aprobare = c;
     });
+    this.#faraSesiune = asculta('velmora:sesiune', (p) => {
+      if (obiect(p)?.vie === true) void this.#reincarca();
+    });
     let rezultat: unknown = [];
     try {
       rezultat = await api.conversatii(this.#agent);
@@ -116,6 +120,37 @@ export class StareConversatii {
     this.#faraConversatie = null;
     this.#faraAprobari?.();
     this.#faraAprobari = null;
+    this.#faraSesiune?.();
+    this.#faraSesiune = null;
+  }
+
+  // Lists read while the service was away come back empty (a turn that ends as the service
+  // stops reloads into nothing): once the session is re-attached, read them again.
+  async #reincarca(): Promise<void> {
+    let conversatii: unknown = null;
+    try {
+      conversatii = await api.conversatii(this.#agent);
+    } catch {
+      conversatii = null;
+    }
+    if (this.#distrus || conversatii === null) return;
+    this.lista = unice(lista(conversatii).map(citesteConversatie));
+    const c = this.curenta;
+    if (!c) {
+      if (this.lista.length > 0) await this.deschide(this.lista[0]);
+      return;
+    }
+    this.curenta = this.lista.find((x) => x.id === c.id) ?? c;
+    // A running turn keeps its own messages until its "inchis".
+    if (this.ocupat || this.curent) return;
+    let mesaje: unknown = null;
+    try {
+      mesaje = await api.mesaje(c.id);
+    } catch {
+      mesaje = null;
+    }
+    if (this.#distrus || mesaje === null || this.curenta?.id !== c.id || this.ocupat || this.curent) return;
+    this.mesaje = citesteMesaje(mesaje);
   }
 
   async deschide(c: Conversatie): Promise<void> {
