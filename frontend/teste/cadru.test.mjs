@@ -38,6 +38,20 @@ describe('sign-in overlay', () => {
     await p.inchide();
   });
 
+  it('keeps a password typed while the gate was still being probed', async () => {
+    const p = await deschide({
+      timpi: { pauzaPoarta: 300 },
+      raspunsuri: { ...faraCont, Poarta: [{ err: 'nu sunt conectat la server' }, { ok: { are_conturi: true } }] },
+    });
+    await p.getByLabel('Utilizator').fill('ion');
+    await p.getByLabel('Parolă').fill('secret');
+    await asteaptaSa(async () => (await numar(p, 'Poarta')) >= 2, 'a doua încercare');
+    await p.getByRole('button', { name: 'Fă-mi un cont nou' }).waitFor();
+    assert.equal(await p.getByLabel('Parolă').inputValue(), 'secret');
+    assert.equal(await p.getByRole('button', { name: 'Intră' }).isDisabled(), false);
+    await p.inchide();
+  });
+
   it('gives up after 43 attempts and stays in sign-in mode', async () => {
     const p = await deschide({ timpi: { pauzaPoarta: 1 }, raspunsuri: { ...faraCont, Poarta: { err: '' } } });
     await asteaptaSa(async () => (await numar(p, 'Poarta')) >= 43, '43 de încercări');

@@ -49,12 +49,13 @@ await ruleaza('e2e_cont', async (r) => {
   await r.completeaza('Adresa serverului', '  http://10.20.30.40:8099//  ');
   await r.apasa('Salvează și testează');
   await r.asteaptaText('Salvat. Conexiunea cu serverul funcționează.');
+  await r.captura('setari');
   await r.completeaza('Cum te cheamă', 'Ana Popescu');
   await r.completeaza('Ce reguli să respecte, câte una pe rând', 'răspunde scurt\nfără asteriscuri');
   await r.apasa('Salvează profilul');
   await r.asteaptaText('Profilul e salvat.');
   await r.asteaptaIntrat('Ana Popescu');
-  await r.captura('setari');
+  await r.captura('setari-profil');
   r.pas('setări salvate');
 
   // --- a restart of the program: the saved session is re-attached and the settings are there ---

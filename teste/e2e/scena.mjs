@@ -71,7 +71,7 @@ export async function ruleaza(nume, fn, { limitaMs = 150000, server = {} } = {})
     await fn(r);
     console.log(`${nume}: în regulă (${((Date.now() - start) / 1000).toFixed(1)} s)`);
   } catch (e) {
-    await r.captura(`${nume}-esec`).catch(() => {});
+    await r.captura(`${nume}-esec`, { ghid: false }).catch(() => {});
     e.message += `\n--- velmora ---\n${r.program?.jurnal() ?? ''}\n--- server ---\n${r.server?.jurnal() ?? ''}`;
     console.error(e);
     process.exitCode = 1;
@@ -203,12 +203,13 @@ class Rulare {
     await this.client.Input.dispatchKeyEvent({ type: 'keyUp', key, modifiers, code: k.code, windowsVirtualKeyCode: k.windowsVirtualKeyCode });
   }
 
-  async captura(nume) {
+  // A screenshot among the test artifacts; `ghid` false keeps it out of the guide's images.
+  async captura(nume, { ghid = true } = {}) {
     if (!this.client) return;
     const { data } = await this.client.Page.captureScreenshot({ format: 'png' });
     fs.mkdirSync(dosarCapturi, { recursive: true });
     fs.writeFileSync(path.join(dosarCapturi, `${nume}.png`), Buffer.from(data, 'base64'));
-    if (dosarGhid) {
+    if (dosarGhid && ghid) {
       fs.mkdirSync(dosarGhid, { recursive: true });
       fs.writeFileSync(path.join(dosarGhid, `${nume}.png`), Buffer.from(data, 'base64'));
     }

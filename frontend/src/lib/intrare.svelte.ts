@@ -52,7 +52,9 @@ export class StareIntrare {
       if (this.#oprit) return;
       if (r && 'are_conturi' in r) {
         this.areConturi = Boolean(r.are_conturi);
-        this.#schimbaMod(this.areConturi ? 'conectare' : 'cont-nou');
+        // A late answer that confirms the form on show keeps what the user typed meanwhile.
+        const mod: Mod = this.areConturi ? 'conectare' : 'cont-nou';
+        if (mod !== this.mod) this.#schimbaMod(mod);
         return;
       }
       await new Promise((gata) => setTimeout(gata, timpi().pauzaPoarta));
