@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/json/parse.hpp>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -19,53 +17,14 @@
 #include "client/scriitoare/scrie_excel.hpp"
 #include "client/scriitoare/scrie_powerpoint.hpp"
 #include "client/scriitoare/scrie_word.hpp"
+#include "client/unelte/argumente.hpp"
 #include "client/unelte/cauta_fisier.hpp"
 #include "client/unelte/fisiere.hpp"
 #include "client/unelte/ruleaza_comanda.hpp"
-#include "comun/json_brut.hpp"
 
 namespace velmora {
 
 namespace {
-
-// The tool's arguments with the fixed key types: a key of another type counts as missing.
-class Argumente {
-  public:
-    explicit Argumente(std::string_view arg) {
-        if (auto o = ObiectBrut::Citeste(arg)) obiect_ = std::move(o.valoare);
-    }
-
-    std::string text(std::string_view cheie) const {
-        std::string v;
-        if (obiect_.text(cheie, v)) return {};
-        return v;
-    }
-    bool logic(std::string_view cheie) const {
-        bool v = false;
-        if (obiect_.logic(cheie, v)) return false;
-        return v;
-    }
-    // A JSON number truncated toward zero; anything else is 0.
-    int64_t numar(std::string_view cheie) const {
-        const auto b = obiect_.brut(cheie);
-        if (!b) return 0;
-        boost::json::error_code ec;
-        const boost::json::value v =
-            boost::json::parse(boost::json::string_view(b->data(), b->size()), ec);
-        if (ec) return 0;
-        if (v.is_int64()) return v.get_int64();
-        if (v.is_uint64())
-            return static_cast<int64_t>(std::min<uint64_t>(v.get_uint64(), INT64_MAX));
-        if (!v.is_double()) return 0;
-        const double d = std::trunc(v.get_double());
-        if (!(d > -9.2e18)) return INT64_MIN;
-        if (!(d < 9.2e18)) return INT64_MAX;
-        return static_cast<int64_t>(d);
-    }
-
-  private:
-    ObiectBrut obiect_;
-};
 
 std::string citesteFisier(std::string_view arg) {
     const std::string cale = extinde(Argumente(arg).text("path"));
