@@ -41,8 +41,7 @@ struct Validator {
 
 json::parse_options optiuni() {
     json::parse_options o;
-    // Peers may nest deeply inside payloads that are only passed through.
-    o.max_depth = 100000;
+    o.max_depth = kAdancimeJson;
     o.allow_invalid_utf8 = true;
     return o;
 }

@@ -12,8 +12,14 @@
 
 namespace velmora {
 
-// True when `text` is one valid JSON value (surrounding white space allowed); with
-// `numereFinite`, also every number fits a double (1e999 is valid JSON but no double).
+// The deepest nesting accepted. The parser recurses once per level, and the threads that read
+// peers' messages may have stacks of 512 KiB (secondary threads on macOS); a thousand levels
+// stay well inside that, sanitizers included, and far above what any record needs.
+inline constexpr size_t kAdancimeJson = 1000;
+
+// True when `text` is one valid JSON value (surrounding white space allowed) nested at most
+// `kAdancimeJson` levels; with `numereFinite`, also every number fits a double (1e999 is valid
+// JSON but no double).
 bool JsonValid(std::string_view text, bool numereFinite = false);
 
 // Just past the value that starts at `i` of a text that `JsonValid` accepted.

@@ -1,6 +1,9 @@
 #include "comun/plic.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "comun/json_brut.hpp"
 #include "comun/json_text.hpp"
@@ -120,12 +123,41 @@ TEST(JsonText, EscapareaCaracterelorDeControl) {
     EXPECT_EQ(TextJson("a\"b\\c\n\t\x01"), R"("a\"b\\c\n\t\u0001")");
 }
 
-TEST(JsonBrut, AdancimeMareNuEsteRefuzata) {
-    std::string adanc = std::string(5000, '[') + std::string(5000, ']');
-    EXPECT_TRUE(JsonValid(adanc));
-    const auto p = CitestePlic(R"({"fel":"eveniment","date":)" + adanc + "}");
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p.valoare.Date.size(), 10000u);
+// Runs `f` on a thread with a stack of `marime` bytes, as small as the reading threads may get.
+void peStivaMica(size_t marime, const std::function<void()>& f) {
+    pthread_attr_t a;
+    pthread_attr_init(&a);
+    pthread_attr_setstacksize(&a, marime);
+    pthread_t t;
+    auto pornire = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&t, &a, pornire, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&a);
+}
+
+TEST(JsonBrut, NestingIsAcceptedUpToTheLimitAndRefusedPastItWithoutExhaustingTheStack) {
+    struct Caz {
+        size_t niveluri;  // of the payload; the envelope adds one
+        bool acceptat;
+    };
+    const Caz cazuri[] = {
+        {kAdancimeJson - 1, true},
+        {kAdancimeJson, false},
+        {100000, false},  // recursed to the end once, and overflowed the stack
+    };
+    for (const Caz& c : cazuri) {
+        const std::string adanc = std::string(c.niveluri, '[') + std::string(c.niveluri, ']');
+        const std::string plic = R"({"fel":"eveniment","date":)" + adanc + "}";
+        Sau<Plic> p;
+        peStivaMica(512 << 10, [&] { p = CitestePlic(plic); });
+        EXPECT_EQ(static_cast<bool>(p), c.acceptat) << c.niveluri;
+        if (c.acceptat) {
+            EXPECT_EQ(p.valoare.Date, adanc);
+        }
+    }
 }
 
 }  // namespace

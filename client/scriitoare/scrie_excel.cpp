@@ -234,7 +234,8 @@ Sau<Cerere> decodeaza(std::string_view argumente) {
 }
 
 // One value of the arguments, decoded: scalars directly, arrays and objects through a small
-// tree in `memorie`. Nesting deeper than its default text form can be written is refused.
+// tree in `memorie`. Its default text form is written recursively, so deep nesting is refused
+// below the depth that the arguments as a whole may reach.
 Sau<json::value> valoare(std::string_view brut, json::monotonic_resource& memorie) {
     if (gol(brut)) return {nullptr, {}};
     switch (brut.front()) {
@@ -252,11 +253,11 @@ Sau<json::value> valoare(std::string_view brut, json::monotonic_resource& memori
         case '{': {
             json::parse_options o;
             o.allow_invalid_utf8 = true;
-            o.max_depth = 10000;
+            o.max_depth = 500;
             json::error_code ec;
             json::value v =
                 json::parse(json::string_view(brut.data(), brut.size()), ec, &memorie, o);
-            if (ec) return {nullptr, Eroare::cu("valoarea are peste 10000 de niveluri")};
+            if (ec) return {nullptr, Eroare::cu("valoarea are peste 500 de niveluri")};
             return {std::move(v), {}};
         }
         default: {

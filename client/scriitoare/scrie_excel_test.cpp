@@ -260,7 +260,7 @@ TEST_F(ScrieExcelTest, BadCellsAndRefusedSheetsLeaveTheOldFileAlone) {
         {R"({"cells":[{"sheet":"abcdefghijabcdefghijabcdefghijab","cell":"A1","value":1}]})",
          "eroare: foaia abcdefghijabcdefghijabcdefghijab: "},
     };
-    const std::string adanc = std::string(10001, '[') + std::string(10001, ']');
+    const std::string adanc = std::string(501, '[') + std::string(501, ']');
     const Caz foarteAdanc{R"({"cells":[{"sheet":"S","cell":"A1","value":)" + adanc + "}]}",
                           "eroare la S!A1: "};
     for (const Caz& c : cazuri) {
