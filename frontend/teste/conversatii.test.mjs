@@ -91,6 +91,28 @@ describe('a streamed turn', () => {
     await p.inchide();
   });
 
+  it('releases a composer whose turn was lost with the service once the session is re-attached', async () => {
+    const p = await conversatieDeschisa();
+    await trimite(p, 'lucrează mult');
+    await ev(p, { tip: 'text', text: 'încep' });
+    assert.equal(await p.getByPlaceholder('Scrie un mesaj…').isDisabled(), true);
+    await seteaza(p, 'Mesaje', { ok: [{ id: 'm1', rol: 'user', text: 'lucrează mult', creat: new Date().toISOString() }] });
+    await emite(p, 'velmora:sesiune', { vie: true });
+    await p.getByRole('button', { name: 'Trimite' }).waitFor();
+    await p.locator('.viu').waitFor({ state: 'detached' });
+    assert.equal(await p.getByPlaceholder('Scrie un mesaj…').isDisabled(), false);
+    // The turn, if it still runs, ends as usual.
+    await seteaza(p, 'Mesaje', {
+      ok: [
+        { id: 'm1', rol: 'user', text: 'lucrează mult', creat: new Date().toISOString() },
+        { id: 'm2', rol: 'assistant', text: 'am terminat', creat: new Date().toISOString() },
+      ],
+    });
+    await ev(p, { tip: 'inchis' });
+    await p.getByText('am terminat').waitFor();
+    await p.inchide();
+  });
+
   it('completes the later of two running steps of one tool and ignores a result with no running step', async () => {
     const p = await conversatieDeschisa();
     await trimite(p, 'caută');

@@ -1,6 +1,7 @@
-// The connection and the session in the real window: the service restarted during a turn (the
-// client reconnects, stays signed in and works again), and a session that expires (the client
-// shows the sign-in overlay with the message that says so, and signing in again works).
+// The connection and the session in the real window: the service restarted during a turn, and
+// killed during one (either way the client reconnects, stays signed in and works again), and a
+// session that expires (the client shows the sign-in overlay with the message that says so, and
+// signing in again works).
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { asteapta, pornesteServer, ruleaza } from './scena.mjs';
@@ -41,6 +42,19 @@ await ruleaza(
     const ultimul = await r.eval("[...document.querySelectorAll('.mesaj:not(.viu)')].at(-1).innerText");
     assert.match(ultimul, /Ai scris: Merge din nou\?/);
     r.pas('reconectat după repornire');
+
+    // --- the service dies during a turn, without a word to the client, and is started again ---
+    await r.trimite('Iar lucrez\n/asteapta 60000', { asteaptaSfarsitul: false });
+    await asteapta('tura în lucru', () => r.eval("document.querySelector('.mesaj.viu')?.textContent.includes('Ai scris: Iar lucrez')"), 10000);
+    await r.server.opreste('SIGKILL');
+    r.server = await pornesteServer({ port: r.server.port, stare: stare(r.acasa) });
+    // No "inchis" will come for that turn: once re-attached, the composer is free again.
+    await r.asteaptaSfarsitulTurei(-1);
+    await r.asteaptaIntrat('Ana Pop');
+    await r.trimite('După cădere?');
+    const dupaCadere = await r.eval("[...document.querySelectorAll('.mesaj:not(.viu)')].at(-1).innerText");
+    assert.match(dupaCadere, /Ai scris: După cădere\?/);
+    r.pas('reconectat după cădere');
 
     // --- a session that expires: a service that keeps sessions for a few seconds ---
     await r.inchide();

@@ -141,14 +141,22 @@ export class StareConversatii {
       return;
     }
     this.curenta = this.lista.find((x) => x.id === c.id) ?? c;
-    // A running turn keeps its own messages until its "inchis".
-    if (this.ocupat || this.curent) return;
+    // A turn that was running when the link dropped may have died with the service, and then no
+    // "inchis" ever comes: release the composer and show what the service stored. A turn that
+    // still runs ends with its own "inchis", which reloads the messages again.
+    if (this.ocupat || this.curent) {
+      this.ocupat = false;
+      this.loc = 0;
+      this.curent = null;
+      this.#renuntaLaBucati();
+    }
     let mesaje: unknown = null;
     try {
       mesaje = await api.mesaje(c.id);
     } catch {
       mesaje = null;
     }
+    // A message sent meanwhile keeps its turn's view.
     if (this.#distrus || mesaje === null || this.curenta?.id !== c.id || this.ocupat || this.curent) return;
     this.mesaje = citesteMesaje(mesaje);
   }
