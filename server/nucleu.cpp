@@ -131,13 +131,17 @@ Eroare Nucleu::FolosesteFisierulDeStare(const std::string& fisier) {
         std::lock_guard<std::mutex> l(muFisier_);
         fisier_ = fisier;
     }
-    Persista();
-    return {};
+    // A file that cannot be written would lose every change: say so at start.
+    return scrie();
 }
 
 void Nucleu::Persista() {
+    scrie();
+}
+
+Eroare Nucleu::scrie() {
     std::lock_guard<std::mutex> scriere(muFisier_);
-    if (fisier_.empty()) return;
+    if (fisier_.empty()) return {};
     json::object setari;
     {
         std::lock_guard<std::mutex> l(mu_);
@@ -147,9 +151,11 @@ void Nucleu::Persista() {
                                                           {"conversatii", agent_->Exporta()},
                                                           {"surse", surse_->Exporta()},
                                                           {"setari", std::move(setari)}});
-    if (text == scris_) return;
+    if (text == scris_) return {};
     // A failed write is tried again at the next change; the service keeps working from memory.
-    if (!scrieAtomic(fisier_, text)) scris_ = text;
+    Eroare e = scrieAtomic(fisier_, text);
+    if (!e) scris_ = text;
+    return e;
 }
 
 std::string Nucleu::UtilizatorConexiunii(uint64_t conexiune) const {

@@ -45,6 +45,7 @@ class Nucleu {
     void metodeCont();
     void leaga(uint64_t conexiune, const std::string& utilizator, const std::string& jeton);
     Sau<std::string> stareaCurenta(const std::string& utilizator) const;
+    Eroare scrie();  // Persista, with the outcome
 
     Serviciu& serviciu_;
     Conturi conturi_;

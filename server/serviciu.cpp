@@ -499,7 +499,9 @@ void Serviciu::Opreste() {
         s_->oprit = true;
         asteptari.swap(s_->asteptari);
     }
-    for (auto& [id, coada] : asteptari) coada->Pune({{}, Eroare::cu("serviciul s-a oprit")});
+    Sau<Rezultat> oprit;
+    oprit.eroare = Eroare::cu("serviciul s-a oprit");
+    for (auto& [id, coada] : asteptari) coada->Pune(oprit);
     // The turns end first and tell their users so; each connection closes once that news is
     // written, so a client sees its turn end rather than a turn that never finishes.
     s_->nucleu.Opreste();

@@ -180,6 +180,13 @@ TEST_F(StareSalvata, AnUnreadableStateFileStopsTheStartAndIsLeftAlone) {
     }
 }
 
+TEST_F(StareSalvata, AStateFileThatCannotBeWrittenStopsTheStart) {
+    OptiuniServiciu o;
+    o.fisierStare = (dosar_.cale / "lipsa" / "stare.json").string();
+    Serviciu s(o);
+    EXPECT_TRUE(s.Porneste());
+}
+
 TEST(DurataSesiunii, AnExpiredSessionIsRefusedAndItsConnectionEnds) {
     CurataProxy();
     OptiuniServiciu o;
