@@ -19,7 +19,10 @@ std::string caleDin(const std::string& arg) {
 }  // namespace
 
 void Legatura::executaCerere(const Plic& plic) {
-    const uint64_t conexiune = generatie();
+    executaCererePe(generatie(), plic);
+}
+
+void Legatura::executaCererePe(uint64_t conexiune, const Plic& plic) {
     // A malformed request is carried out with the fields that could be read.
     const CereUnealta u = CitesteCereUnealta(plic.Date).valoare;
     Rezultat r;

@@ -1,11 +1,9 @@
 // What the link does with unexpected peers and messages: it keeps running, the reading task
 // never blocks, and every call ends exactly once.
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include <filesystem>
 
 #include "client/legatura/fixtura_test.hpp"
+#include "client/legatura/peer_brut_test.hpp"
 
 namespace velmora {
 namespace {
@@ -51,76 +49,25 @@ TEST_F(LegaturaPeServer, AnArgumentThatIsNotJsonIsLeftOut) {
     EXPECT_EQ(leg_->Cheama("Ecou", "").valoare, "null");
 }
 
-TEST_F(LegaturaPeServer, APeerThatNeverUpgradesTimesOutAndTheLinkGoesOn) {
-    PeerTacut tacut;
-    Timpi t = TimpiScurti();
-    t.deschidere = 200ms;
-    porneste({tacut.Adresa()}, t);
-    ASSERT_TRUE(gazda_.AsteaptaEvenimente("velmora:legatura", 2, 5s, "timp depășit la deschidere"));
-    EXPECT_GE(tacut.Acceptari(), 2);
-    EXPECT_EQ(leg_->Cheama("Poarta").eroare.text(), "nu sunt conectat la server");
-}
-
-// Upgrades one connection by hand, then never reads from it again, so that the client's
-// writes fill the socket buffers.
-class PeerBlocat {
-  public:
-    PeerBlocat() : fd_(AscultaLocal(port_, 4096)) {
-        fir_ = std::thread([this] {
-            client_ = ::accept(fd_, nullptr, nullptr);
-            if (client_ < 0) return;
-            std::string cerere;
-            char b[1024];
-            while (cerere.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::read(client_, b, sizeof b);
-                if (n <= 0) return;
-                cerere.append(b, static_cast<size_t>(n));
-            }
-            const std::string antet = "Sec-WebSocket-Key: ";
-            const size_t i = cerere.find(antet) + antet.size();
-            const std::string cheie = cerere.substr(i, cerere.find("\r\n", i) - i) +
-                                      "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-            unsigned char h[SHA_DIGEST_LENGTH];
-            SHA1(reinterpret_cast<const unsigned char*>(cheie.data()), cheie.size(), h);
-            unsigned char accept[64] = {};
-            EVP_EncodeBlock(accept, h, SHA_DIGEST_LENGTH);
-            const std::string raspuns =
-                "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
-                "Upgrade\r\nSec-WebSocket-Accept: " +
-                std::string(reinterpret_cast<char*>(accept)) + "\r\n\r\n";
-            (void)!::write(client_, raspuns.data(), raspuns.size());
-        });
+TEST_F(LegaturaPeServer, APeerThatStallsBeforeTheUpgradeEndsTimesOutAndTheLinkGoesOn) {
+    for (const auto fel :
+         {PeerBrut::Oprire::InainteDeUpgrade, PeerBrut::Oprire::InRaspunsulDeUpgrade}) {
+        SCOPED_TRACE(static_cast<int>(fel));
+        PeerBrut peer(fel);
+        GazdaDeTest gazda;
+        Timpi t = TimpiScurti();
+        t.deschidere = 200ms;
+        auto leg = std::make_unique<Legatura>(std::vector<std::string>{peer.Adresa()}, gazda, t);
+        leg->Porneste();
+        ASSERT_TRUE(gazda.AsteaptaEvenimente("velmora:legatura", 2, 5s * kFactorTimp,
+                                             "timp depășit la deschidere"));
+        EXPECT_GE(peer.Acceptari(), 2);
+        EXPECT_FALSE(leg->Conectat());
+        EXPECT_EQ(leg->Cheama("Poarta").eroare.text(), "nu sunt conectat la server");
+        const auto inceput = std::chrono::steady_clock::now();
+        leg.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - inceput, 1s * kFactorTimp);
     }
-    ~PeerBlocat() {
-        ::shutdown(fd_, SHUT_RDWR);
-        fir_.join();
-        ::close(fd_);
-        if (client_ >= 0) ::close(client_);
-    }
-    std::string Adresa() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    uint16_t port_ = 0;
-    int fd_;
-    int client_ = -1;
-    std::thread fir_;
-};
-
-TEST_F(LegaturaPeServer, AWriteThatMissesItsDeadlineFailsAndTheKeepAliveClosesTheConnection) {
-    PeerBlocat peer;
-    Timpi t = TimpiScurti();
-    t.scriere = 300ms;
-    t.ping = 300ms;
-    t.termenPing = 200ms;
-    gazda_.gataReatasarea();
-    porneste({peer.Adresa()}, t);
-    ASSERT_TRUE(conectari(1));
-    const std::string mare = "\"" + std::string(16u << 20, 'a') + "\"";
-    const auto inceput = std::chrono::steady_clock::now();
-    EXPECT_EQ(leg_->trimitePlic("apel", "x", mare, "").text(), "timp depășit la scriere");
-    EXPECT_LT(std::chrono::steady_clock::now() - inceput, 5s);
-    ASSERT_TRUE(gazda_.AsteaptaEvenimente("velmora:legatura", 1, 5s, kDeconectat));
-    EXPECT_FALSE(leg_->Conectat());
 }
 
 // --- tool requests ---

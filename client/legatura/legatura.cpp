@@ -237,7 +237,15 @@ struct Legatura::Stare {
             app.Emite("velmora:" + ev.valoare.ConvID,
                       ev.valoare.Ev.empty() ? std::string("null") : ev.valoare.Ev);
         } else if (p.Fel == kCereUnealta) {
-            sarcini.Porneste([l = &leg, p = std::move(p)] { l->executaCerere(p); });
+            // The connection is noted here, where the request was read: by the time its task
+            // starts, this connection may be gone and another one open.
+            uint64_t conexiune;
+            {
+                std::lock_guard<std::mutex> l(mu);
+                conexiune = generatie;
+            }
+            sarcini.Porneste(
+                [l = &leg, conexiune, p = std::move(p)] { l->executaCererePe(conexiune, p); });
         }
     }
 
@@ -362,6 +370,11 @@ std::string Legatura::Activa() {
 bool Legatura::Conectat() {
     std::lock_guard<std::mutex> l(s_->mu);
     return s_->conectat;
+}
+
+size_t Legatura::ApeluriInAsteptare() {
+    std::lock_guard<std::mutex> l(s_->mu);
+    return s_->asteapta.size();
 }
 
 const std::vector<std::string>& Legatura::AdreseInitiale() const {

@@ -41,6 +41,8 @@ class Legatura {
 
     std::string Activa();
     bool Conectat();
+    // Remote calls registered and not yet ended.
+    size_t ApeluriInAsteptare();
 
     // Addresses configured at start-up, in their original order.
     const std::vector<std::string>& AdreseInitiale() const;
@@ -52,6 +54,8 @@ class Legatura {
     // Sends only on connection number `generatie` (kOricare: whichever is open).
     Eroare trimitePlicPe(uint64_t generatie, std::string_view fel, std::string_view id,
                          std::string_view date, std::string_view er);
+    // Answers on connection number `generatie`, the one the request came on.
+    void executaCererePe(uint64_t generatie, const Plic& plic);
 
     struct Stare;
     GazdaLegatura& app_;

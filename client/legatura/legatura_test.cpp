@@ -6,6 +6,7 @@
 #include <future>
 
 #include "client/legatura/fixtura_test.hpp"
+#include "client/legatura/peer_brut_test.hpp"
 
 namespace velmora {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(LegaturaPeServer, TheServerErrorTextIsTheCallsErrorUnchanged) {
 }
 
 TEST_F(LegaturaPeServer, FailsOverInOrderAndMovesTheWorkingAddressToTheFront) {
-    PeerTacut tacut1, tacut2;
+    PeerBrut tacut1(PeerBrut::Oprire::InainteDeUpgrade), tacut2(PeerBrut::Oprire::InainteDeUpgrade);
     gazda_.gataReatasarea();
     porneste({tacut1.Adresa(), tacut2.Adresa(), server_.Adresa()});
     ASSERT_TRUE(conectari(1));

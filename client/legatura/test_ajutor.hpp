@@ -1,6 +1,5 @@
 #pragma once
-// Peers and helpers for the link's tests: timings in milliseconds, free ports, a peer that
-// accepts TCP and never upgrades.
+// Helpers for the link's tests: timings in milliseconds, free ports, an empty home folder.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +18,15 @@ namespace velmora {
 
 using namespace std::chrono_literals;
 
+// Sanitizer builds run several times slower; tests stretch the timers they depend on by this.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kFactorTimp = 5;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kFactorTimp = 3;
+#else
+inline constexpr int kFactorTimp = 1;
+#endif
+
 inline Timpi TimpiScurti() {
     Timpi t;
     t.poarta = 400ms;
@@ -31,6 +39,22 @@ inline Timpi TimpiScurti() {
     t.aprobare = 1000ms;
     return t;
 }
+
+// Points HOME at an empty folder while it lives, so that the login shells of run_command
+// start at once instead of running the user's profile.
+class AcasaGoala {
+  public:
+    explicit AcasaGoala(const std::string& dosar) {
+        if (const char* h = std::getenv("HOME")) vechi_ = h;
+        setenv("HOME", dosar.c_str(), 1);
+    }
+    ~AcasaGoala() { setenv("HOME", vechi_.c_str(), 1); }
+    AcasaGoala(const AcasaGoala&) = delete;
+    AcasaGoala& operator=(const AcasaGoala&) = delete;
+
+  private:
+    std::string vechi_;
+};
 
 inline void CurataProxy() {
     for (const char* n :
@@ -60,37 +84,5 @@ inline uint16_t PortInchis() {
     ::close(AscultaLocal(port));
     return port;
 }
-
-// Accepts TCP connections and never answers on them.
-class PeerTacut {
-  public:
-    PeerTacut() : fd_(AscultaLocal(port_)) {
-        fir_ = std::thread([this] {
-            for (;;) {
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) return;
-                std::lock_guard<std::mutex> l(mu_);
-                clienti_.push_back(c);
-                ++acceptari_;
-            }
-        });
-    }
-    ~PeerTacut() {
-        ::shutdown(fd_, SHUT_RDWR);
-        fir_.join();
-        ::close(fd_);
-        for (int c : clienti_) ::close(c);
-    }
-    int Acceptari() const { return acceptari_; }
-    std::string Adresa() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    uint16_t port_ = 0;
-    int fd_;
-    std::mutex mu_;
-    std::vector<int> clienti_;
-    std::atomic<int> acceptari_{0};
-    std::thread fir_;
-};
 
 }  // namespace velmora

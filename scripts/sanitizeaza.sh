@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the native core twice more and runs its tests there: once under AddressSanitizer with
+# UndefinedBehaviorSanitizer (every unit and integration test), once under ThreadSanitizer (the
+# link and the application, where the threads are). Any sanitizer report fails its test.
+# Usage: scripts/sanitizeaza.sh [asan|tsan]... (both when none is named)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export CC=gcc CXX=g++
+# -O1 runs the tests about twice as fast as -O0; line tables (-g1) are all the reports need
+# and build much faster than full debug information.
+optiuni=(-DVELMORA_FERESTRA=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
+
+construieste() {
+  local dosar=$1
+  shift
+  mkdir -p "$dosar"
+  if ! cmake --build "$dosar" -j2 "$@" >"$dosar/construire.log" 2>&1; then
+    grep -E 'error|Error|ERROR' "$dosar/construire.log" | head -40 || true
+    tail -40 "$dosar/construire.log"
+    echo "construirea din $dosar a eșuat (jurnal: $dosar/construire.log)" >&2
+    exit 1
+  fi
+}
+
+asan() {
+  cmake -S . -B build-asan "${optiuni[@]}" -DVELMORA_SANITIZERS=ON -DVELMORA_TSAN=OFF >/dev/null
+  construieste build-asan
+  # The first report ends the process with a failing status; leaks are reported at exit.
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  # Left out here, still run by the main test run: the checks that open every written or
+  # sample document with LibreOffice spend minutes in soffice itself, which is not built with
+  # the sanitizers and gains nothing from them.
+  local lente='^LibreOffice\.|^DocumenteReale\.SabloaneleLibreOffice$|_NOT_BUILT'
+  (cd build-asan && ctest --output-on-failure -j2 --timeout 900 -E "$lente")
+}
+
+tsan() {
+  cmake -S . -B build-tsan "${optiuni[@]}" -DVELMORA_SANITIZERS=OFF -DVELMORA_TSAN=ON >/dev/null
+  construieste build-tsan --target velmora_legatura_test velmora_aplicatie_test velmora-server
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  # Only the link's and the application's tests are built here; the others show as _NOT_BUILT.
+  (cd build-tsan && ctest --output-on-failure -j2 --timeout 900 -E '_NOT_BUILT')
+}
+
+pasi=("$@")
+[ ${#pasi[@]} -gt 0 ] || pasi=(asan tsan)
+for pas in "${pasi[@]}"; do
+  case $pas in
+    asan) asan ;;
+    tsan) tsan ;;
+    *) echo "pas necunoscut: $pas (asan sau tsan)" >&2; exit 2 ;;
+  esac
+done
