@@ -514,8 +514,10 @@ size_t sfarsitTag(std::string_view text, size_t i) {
     return std::string_view::npos;
 }
 
-// The first `ac` in `text` between `de` and `pana`.
+// The first `ac` in `text` between `de` and `pana`. A tag may run past `pana` (a quoted value
+// can hold the end of the data), so `de` may already lie beyond it.
 size_t cauta(std::string_view text, std::string_view ac, size_t de, size_t pana) {
+    if (de >= pana) return std::string_view::npos;
     const void* p = ::memmem(text.data() + de, pana - de, ac.data(), ac.size());
     return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data())
              : std::string_view::npos;

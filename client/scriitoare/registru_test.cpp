@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/scriitoare/scrie_excel.hpp"
+#include "client/scriitoare/scrie_zip.hpp"
 #include "client/scriitoare/openpyxl_test.hpp"
 #include "client/scriitoare/test_comun.hpp"
 
@@ -349,6 +350,42 @@ TEST(RegistruAltor, PrefixesImplicitNumbersAndEmptySheetsAreEditedInPlace) {
     const std::string r = ScrieExcel(cale, R"({"cells":[{"sheet":"Unu","cell":"A3","value":1}]})");
     EXPECT_EQ(r.rfind("eroare la Unu!A3: ", 0), 0u) << r;
     EXPECT_EQ(test::citesteTot(cale), inainte);
+}
+
+// A workbook of one sheet "S" whose sheet part is `foaie`, as little as the layer needs.
+void scrieRegistruMinim(const std::string& cale, const std::string& foaie) {
+    const std::vector<parteZip> parti = {
+        {"_rels/.rels", R"(<Relationships><Relationship Id="rId1" Type="/officeDocument" )"
+                        R"(Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/>)"
+                            R"(</sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="/worksheet" )"
+         R"(Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", foaie},
+    };
+    ASSERT_FALSE(scrieZip(cale, parti));
+}
+
+TEST(RegistruAltor, ARowTagRunningPastTheEndOfTheDataIsEditedOrRefusedCleanly) {
+    // The end of the data is the last "</sheetData"; here a row's start tag holds it, so the
+    // row scan resumed beyond that end (found by fuzzing: a read with a negative length).
+    const char* foi[] = {
+        "<><sheetData><row </sheetDatas>",
+        R"(<worksheet><sheetData><row r="1" a="</sheetData>"></worksheet>)",
+        R"(<worksheet><sheetData><!-- x --><row r="2" a="</sheetData>"><c r="A2"><v>1</v></c>)"
+        R"(</row></sheetData></worksheet>)",
+    };
+    DosarTemporar dosar;
+    for (const char* foaie : foi) {
+        const std::string cale = dosar / "rand.xlsx";
+        scrieRegistruMinim(cale, foaie);
+        auto r = Registru::Deschide(cale);
+        ASSERT_TRUE(r) << r.eroare.text();
+        if (r.valoare.SeteazaText("S", "B1", "nou")) continue;
+        ASSERT_FALSE(r.valoare.Salveaza(cale)) << foaie;
+        EXPECT_TRUE(Registru::Deschide(cale)) << foaie;
+    }
 }
 
 }  // namespace
