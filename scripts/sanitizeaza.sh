@@ -41,8 +41,28 @@ tsan() {
   cmake -S . -B build-tsan "${optiuni[@]}" -DVELMORA_SANITIZERS=OFF -DVELMORA_TSAN=ON >/dev/null
   construieste build-tsan --target velmora_legatura_test velmora_aplicatie_test velmora-server
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  # Only the link's and the application's tests are built here; the others show as _NOT_BUILT.
-  (cd build-tsan && ctest --output-on-failure -j2 --timeout 900 -E '_NOT_BUILT')
+  # Only these two executables are built here, so they are run directly (ctest would also list
+  # every other folder's tests as not built); both at once, each with its own log.
+  local esec=0 exe
+  for exe in velmora_legatura_test velmora_aplicatie_test; do
+    build-tsan/teste/$exe --gtest_brief=1 >"build-tsan/$exe.log" 2>&1 &
+  done
+  for exe in velmora_legatura_test velmora_aplicatie_test; do
+    wait -n || esec=1
+  done
+  local trecute=0 cazute=0 n
+  for exe in velmora_legatura_test velmora_aplicatie_test; do
+    n=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' "build-tsan/$exe.log")
+    trecute=$((trecute + ${n:-0}))
+    n=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:$/\1/p' "build-tsan/$exe.log")
+    cazute=$((cazute + ${n:-0}))
+    if [ -z "$(grep '^\[  PASSED  \]' "build-tsan/$exe.log")" ] || [ "${n:-0}" != 0 ]; then
+      cat "build-tsan/$exe.log"
+      esec=1
+    fi
+  done
+  echo "tsan: $trecute passed, $cazute failed"
+  return $esec
 }
 
 pasi=("$@")

@@ -7,3 +7,4 @@ bash scripts/construieste.sh
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd build
 ctest --output-on-failure -j2 --timeout 900
+[ "${VELMORA_SANITIZARE:-1}" = 0 ] || bash ../scripts/sanitizeaza.sh  # ASan+UBSan and TSan runs; VELMORA_SANITIZARE=0 skips them

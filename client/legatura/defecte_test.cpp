@@ -11,7 +11,8 @@
 #include <random>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator replaces malloc's arenas; GCC ships no header for its interface.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "client/legatura/fixtura_test.hpp"
